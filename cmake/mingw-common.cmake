@@ -1,0 +1,14 @@
+# Shared part of the MinGW toolchain files. PDROP_THREAD_MODEL picks the compiler
+# flavour: "posix" (GoogleTest needs std::mutex) or "win32" (no winpthreads in the exe).
+if(NOT PDROP_THREAD_MODEL)
+  set(PDROP_THREAD_MODEL posix)
+endif()
+set(PDROP_THREAD_MODEL ${PDROP_THREAD_MODEL} CACHE STRING "MinGW thread model: posix or win32")
+set(CMAKE_C_COMPILER ${PDROP_TRIPLE}-gcc-${PDROP_THREAD_MODEL})
+set(CMAKE_CXX_COMPILER ${PDROP_TRIPLE}-g++-${PDROP_THREAD_MODEL})
+set(CMAKE_RC_COMPILER ${PDROP_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${PDROP_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,35 @@
+# Native (Linux) build: the portable core, its unit tests and its fuzz targets.
+option(PDROP_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(PDROP_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+if(PDROP_SANITIZE OR PDROP_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(PDROP_FUZZ)
+  file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+  set(PDROP_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
+  foreach(src ${FUZZ_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE pdrop_core)
+    set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+    add_test(NAME fuzz.${name}
+      COMMAND ${CMAKE_COMMAND} -E env sh -c
+        "mkdir -p '${work}' && cp -r '${corpus}'/. '${work}'/ 2>/dev/null; exec \"$0\" -max_total_time=${PDROP_FUZZ_SECONDS} -rss_limit_mb=1024 -max_len=65536 -timeout=10 '${work}'"
+        $<TARGET_FILE:${name}>)
+  endforeach()
+  return()
+endif()
+
+find_package(GTest REQUIRED)
+file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(unit_tests ${UNIT_SOURCES})
+target_link_libraries(unit_tests PRIVATE pdrop_core GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE PDROP_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+include(GoogleTest)
+gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)

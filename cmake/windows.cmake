@@ -1,0 +1,71 @@
+# MinGW build: the program, its Win32 edge, the Windows-side tests under Wine,
+# the stand-ins of the main downloader's programs and the end-to-end scenarios.
+set(PRODUCT_FLAGS -fno-exceptions -fno-rtti)
+target_compile_options(pdrop_core PRIVATE ${PRODUCT_FLAGS})
+
+# Only KnownDLLs may be imported: everything else is loaded from System32 at run time.
+set(KNOWN_DLL_LIBS kernel32 user32 gdi32 advapi32 shell32)
+
+add_library(pdrop_win STATIC ${WIN_SOURCES})
+target_compile_options(pdrop_win PRIVATE ${PRODUCT_FLAGS})
+target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
+
+set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+
+# The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
+set(SAMPLE_CONFIG_GBK ${CMAKE_BINARY_DIR}/generated/sample_config.ini)
+configure_file(res/sample_config.ini.in ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini @ONLY)
+configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_settings_rc.h @ONLY)
+add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
+  COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini -o ${SAMPLE_CONFIG_GBK}
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini VERBATIM)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
+
+add_executable(pdrop2 WIN32 src/app/entry_win.cpp res/pdrop2.rc)
+target_compile_options(pdrop2 PRIVATE ${PRODUCT_FLAGS})
+target_link_libraries(pdrop2 PRIVATE pdrop_win)
+target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+
+# Both builds are checked: the release build cannot run here, but its imports can be read.
+add_test(NAME ${PDROP_TRIPLE}.import_table
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
+
+if(NOT PDROP_TESTS)
+  return()
+endif()
+
+# ---- Windows-side tests and e2e scenarios (win64, under Wine) --------------------
+set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run)
+set(WINE_ENV PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_DEPS})
+
+find_package(GTest REQUIRED)
+file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+add_executable(win_tests ${WIN_TEST_SOURCES})
+target_link_libraries(win_tests PRIVATE pdrop_win GTest::gtest_main)
+target_link_options(win_tests PRIVATE ${STATIC_LINK})
+add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} ${WINE_RUN} $<TARGET_FILE:win_tests>)
+set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
+
+file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/standins/*.cpp)
+foreach(src ${STANDIN_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} WIN32 ${src})
+  target_link_options(${name} PRIVATE ${STATIC_LINK})
+  target_link_libraries(${name} PRIVATE user32 shlwapi advapi32)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standins/${name}.rc)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/standins/${name}.rc)
+  endif()
+  list(APPEND STANDIN_TARGETS ${name})
+endforeach()
+
+
+file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
+foreach(script ${E2E_SCENARIOS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "PDROP_EXE=$<TARGET_FILE:pdrop2>;PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER}")
+endforeach()

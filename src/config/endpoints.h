@@ -1,0 +1,14 @@
+// Every address the program builds in. All of them name the publisher's one web
+// server, which is a build setting; only the paths are fixed here.
+#pragma once
+
+#include <string>
+
+namespace endpoints {
+
+std::string ConfigBaseUrl();        // base of the configuration files, ends in "/"
+std::string DefaultInstallerUrl();  // the main downloader's installer
+std::string SoftwareListUrl();      // the software list stored beside the main downloader
+std::string DefaultHeaderUrl();     // the publisher's home page, opened from the header
+
+}  // namespace endpoints

@@ -1,0 +1,3 @@
+#include <windows.h>
+#include <gtest/gtest.h>
+TEST(Smoke, CodePageIsGbk) { EXPECT_EQ(GetACP(), 936u); }
