@@ -1,0 +1,11 @@
+// The run log: a plain-text trace that is written only when the file already exists,
+// so placing an empty "pdrop2.log" beside the program switches it on.
+#pragma once
+
+#include <string>
+
+inline constexpr char kLogFileName[] = "pdrop2.log";
+
+// Appends `line` and CR LF to `fileName` if that file exists; never creates it and
+// never fails towards the caller.
+void WriteLog(const char* fileName, const std::string& line);
