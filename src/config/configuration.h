@@ -1,0 +1,79 @@
+// Everything the publisher's configuration files tell one run: skin pictures,
+// window texts, colours and positions, and the force-update entries with the
+// decisions drawn from them. Filled at start-up, read-only afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "#RRGGBB" as a packed colour 0x00BBGGRR; a text without the leading "#" is white.
+uint32_t ColorFromText(std::string_view text);
+
+class IniFile;
+
+class Configuration {
+ public:
+  Configuration();  // the built-in initial values
+
+  // Reads one configuration file over the current values: keys a file does not
+  // name keep their value. A missing or unreadable file changes nothing.
+  void LoadFromIni(const char* path);
+  void LoadFromIniBytes(std::string_view bytes);
+
+  // Value of the force-update entry `name` (ASCII case-insensitive), if any.
+  std::optional<std::string_view> FindForceEntry(std::string_view name) const;
+
+  std::string InstallerUrl() const;  // entry "url", else the built-in address
+  bool IsLatest(const std::string& installedVersion) const;
+  int32_t ForceLevel(const std::string& installedVersion) const;
+  bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1
+  bool MustUninstall(const std::string& installedVersion) const;   // level >= 2
+
+  // Section "forceupdate" as "name=value" lines; every other field is named
+  // exactly after its key in section "ui".
+  std::vector<std::string> forceUpdateList;
+  std::string headerImg;
+  std::string headerurl;
+  std::string backgroundImg;
+  std::string backgroundMask;
+  std::string closeImg;
+  std::string minimizeImg;
+  std::string cancel;
+  std::string progress;  // template: a rate text, then whole seconds left
+  std::string caption;
+  std::string webLink1URL;
+  std::string webLink1Text;
+  std::string webLink1Color;
+  std::string webLink2URL;
+  std::string webLink2Text;
+  std::string webLink2Color;
+  std::string descriptionColor;
+  std::string CaptionColor;
+  std::string ProgressColor;
+  std::string description;  // template: the game's title
+  int32_t imgHeaderX = 0;
+  int32_t imgHeaderY = 0;
+  int32_t imgCloseX = 0;
+  int32_t imgCloseY = 0;
+  int32_t captionX = 0;
+  int32_t captionY = 0;
+  int32_t webLink1X = 0;
+  int32_t webLink1Y = 0;
+  int32_t webLink2X = 0;
+  int32_t webLink2Y = 0;
+  int32_t closeX = 0;
+  int32_t closeY = 0;
+  int32_t closeW = 0;
+  int32_t closeH = 0;
+  int32_t minimizeX = 0;
+  int32_t minimizeY = 0;
+  int32_t minimizeW = 0;
+  int32_t minimizeH = 0;
+
+ private:
+  void Load(const IniFile& ini);
+  void SetForceEntry(const std::string& name, const std::string& value);
+};
