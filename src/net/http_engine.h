@@ -2,13 +2,85 @@
 // small connection interface so that it runs against WinInet and against fakes alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace net {
 
 // total (Content-Length or 0), bytes received so far, start tick in ms; true to go on.
 using ProgressCallback = bool (*)(int32_t total, int32_t received, uint32_t startTick);
 
-// (the helper that owns this file completes it)
+// Each read asks for this many bytes.
+inline constexpr size_t kChunkSize = 16184;
+// Pause after every chunk that delivered data, so one transfer never floods the caller.
+inline constexpr uint32_t kChunkPauseMs = 10;
+
+// An opened response: its head as text and its body in pieces.
+class Connection {
+ public:
+  virtual std::string StatusText() = 0;         // e.g. "200"; empty when there is none
+  virtual std::string ContentLengthText() = 0;  // empty when the head has none
+  virtual std::string RawHeaders() = 0;         // the whole head, lines ended by CR LF
+  // Reads up to `capacity` body bytes; 0 means the body ended or the read failed, in
+  // which case ReadFailed() tells the two apart.
+  virtual size_t Read(char* buffer, size_t capacity) = 0;
+  virtual bool ReadFailed() const = 0;
+
+ protected:
+  ~Connection() = default;
+};
+
+// Where the body goes, chunk by chunk. Append returns false when the bytes were not kept.
+class ByteSink {
+ public:
+  virtual bool Append(const char* data, size_t size) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+class StringSink final : public ByteSink {
+ public:
+  explicit StringSink(std::string& target) : target_(target) {}
+  bool Append(const char* data, size_t size) override {
+    target_.append(data, size);
+    return true;
+  }
+
+ private:
+  std::string& target_;
+};
+
+using SleepFunction = void (*)(uint32_t milliseconds);
+
+struct TransferResult {
+  int32_t status = 0;         // HTTP status code, 0 when the response has none
+  int64_t announced = -1;     // Content-Length, -1 when absent or not a number
+  int64_t received = 0;       // body bytes delivered to the sink
+  bool stopped = false;       // the callback asked to stop
+  bool readFailed = false;    // the body ended by a failed read
+  bool sinkFailed = false;    // the sink could not keep a chunk
+
+  // The sink holds the whole body: nothing cut it short that the transfer can see.
+  bool Complete() const {
+    return !stopped && !readFailed && !sinkFailed && (announced < 0 || received >= announced);
+  }
+};
+
+// The decimal value of a whole text (optional sign, then digits), or nothing when the text
+// is empty, holds anything else or does not fit 64 bits.
+bool ParseDecimal(const std::string& text, int64_t& value);
+
+// Splits a response head into its lines, dropping the empty line that ends it.
+std::vector<std::string> SplitHeaderLines(const std::string& head);
+
+// Examines the head and reads the whole body into `sink`, whatever the status: each
+// chunk is appended, reported to `callback` (which may stop the transfer after it) and
+// followed by a pause. `headerLines`, when given, receives the head's lines.
+TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
+                           std::vector<std::string>* headerLines, ProgressCallback callback,
+                           SleepFunction sleep);
 
 }  // namespace net

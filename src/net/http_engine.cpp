@@ -1,0 +1,95 @@
+#include "net/http_engine.h"
+
+#include <limits>
+
+namespace net {
+
+bool ParseDecimal(const std::string& text, int64_t& value) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) pos = 1;
+  if (pos == text.size()) return false;
+  uint64_t magnitude = 0;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c < '0' || c > '9') return false;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+std::vector<std::string> SplitHeaderLines(const std::string& head) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < head.size()) {
+    size_t end = head.find('\n', start);
+    if (end == std::string::npos) end = head.size();
+    size_t stop = end;
+    if (stop > start && head[stop - 1] == '\r') --stop;
+    lines.emplace_back(head, start, stop - start);
+    start = end + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+namespace {
+
+int32_t ReadStatus(Connection& connection) {
+  int64_t value = 0;
+  if (!ParseDecimal(connection.StatusText(), value)) return 0;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    return 0;
+  return static_cast<int32_t>(value);
+}
+
+int64_t ReadAnnouncedLength(Connection& connection) {
+  int64_t value = 0;
+  if (!ParseDecimal(connection.ContentLengthText(), value) || value < 0) return -1;
+  return value;
+}
+
+// The callback's signed 32-bit view of a count; larger bodies than it can show are
+// reported as 0 rather than as a wrapped-around number.
+int32_t AsCallbackCount(int64_t count) {
+  return count >= 0 && count <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(count)
+                                                                     : 0;
+}
+
+}  // namespace
+
+TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
+                           std::vector<std::string>* headerLines, ProgressCallback callback,
+                           SleepFunction sleep) {
+  TransferResult result;
+  if (headerLines) *headerLines = SplitHeaderLines(connection.RawHeaders());
+  result.announced = ReadAnnouncedLength(connection);
+  result.status = ReadStatus(connection);
+  const int32_t total = AsCallbackCount(result.announced);
+
+  char buffer[kChunkSize];
+  for (;;) {
+    const size_t count = connection.Read(buffer, sizeof buffer);
+    if (count == 0) {
+      result.readFailed = connection.ReadFailed();
+      break;
+    }
+    if (!sink.Append(buffer, count)) {
+      result.sinkFailed = true;
+      break;
+    }
+    result.received += static_cast<int64_t>(count);
+    if (callback && !callback(total, AsCallbackCount(result.received), startTick)) {
+      result.stopped = true;
+      break;
+    }
+    if (sleep) sleep(kChunkPauseMs);
+  }
+  return result;
+}
+
+}  // namespace net
