@@ -10,7 +10,7 @@ LaunchDecision DecideLaunch(const LaunchFacts& facts) {
       return decision;
     }
   }
-  decision.uninstallFirst = facts.mustUninstall && facts.installDirKnown;
+  decision.uninstallFirst = facts.mustUninstall;
   return decision;
 }
 

@@ -12,14 +12,13 @@ struct LaunchFacts {
   bool updateForced = false;           // force level of the installed version >= 1
   bool mainDownloaderRunning = false;  // its message window exists
   bool mustUninstall = false;          // force level of the installed version >= 2
-  bool installDirKnown = false;        // the installed copy's folder was found
 };
 
 enum class LaunchPath { kQuiet, kInstall };
 
 struct LaunchDecision {
   LaunchPath path = LaunchPath::kInstall;
-  bool uninstallFirst = false;  // run the old copy's uninstaller before the window
+  bool uninstallFirst = false;  // remove the old copy (if one is found) before the window
 };
 
 LaunchDecision DecideLaunch(const LaunchFacts& facts);

@@ -13,31 +13,29 @@ struct DecisionCase {
   bool uninstallFirst;
 };
 
-LaunchFacts Facts(bool testUi, bool latest, bool forced, bool running, bool uninstall, bool dirKnown) {
+LaunchFacts Facts(bool testUi, bool latest, bool forced, bool running, bool uninstall) {
   LaunchFacts f;
   f.testUiSwitch = testUi;
   f.installedIsLatest = latest;
   f.updateForced = forced;
   f.mainDownloaderRunning = running;
   f.mustUninstall = uninstall;
-  f.installDirKnown = dirKnown;
   return f;
 }
 
 TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
   const DecisionCase cases[] = {
-      // testui latest forced running uninstall dirKnown
-      {"no copy, built-in values: nothing installed is older than nothing", Facts(false, false, false, false, false, false), LaunchPath::kInstall, false},
-      {"current copy", Facts(false, true, false, false, false, true), LaunchPath::kQuiet, false},
-      {"current copy hands off even when an update is forced", Facts(false, true, true, false, true, true), LaunchPath::kQuiet, false},
-      {"older copy, running, not forced", Facts(false, false, false, true, false, true), LaunchPath::kQuiet, false},
-      {"no copy but a main downloader window exists", Facts(false, false, false, true, false, false), LaunchPath::kQuiet, false},
-      {"older copy, running, forced level 1", Facts(false, false, true, true, false, true), LaunchPath::kInstall, false},
-      {"older copy, not running", Facts(false, false, false, false, false, true), LaunchPath::kInstall, false},
-      {"force level 2 with a copy uninstalls first", Facts(false, false, true, true, true, true), LaunchPath::kInstall, true},
-      {"force level 2 without a found copy uninstalls nothing", Facts(false, false, true, false, true, false), LaunchPath::kInstall, false},
-      {"testui skips the quiet path for a current copy", Facts(true, true, false, true, false, true), LaunchPath::kInstall, false},
-      {"testui still uninstalls when asked", Facts(true, true, true, false, true, true), LaunchPath::kInstall, true},
+      // testui latest forced running uninstall
+      {"no copy, a latest version configured", Facts(false, false, false, false, false), LaunchPath::kInstall, false},
+      {"current copy", Facts(false, true, false, false, false), LaunchPath::kQuiet, false},
+      {"current copy hands off even when an update is forced", Facts(false, true, true, false, true), LaunchPath::kQuiet, false},
+      {"older copy, running, not forced", Facts(false, false, false, true, false), LaunchPath::kQuiet, false},
+      {"no copy but a main downloader window exists", Facts(false, false, false, true, false), LaunchPath::kQuiet, false},
+      {"older copy, running, forced level 1", Facts(false, false, true, true, false), LaunchPath::kInstall, false},
+      {"older copy, not running", Facts(false, false, false, false, false), LaunchPath::kInstall, false},
+      {"force level 2 with a copy uninstalls first", Facts(false, false, true, true, true), LaunchPath::kInstall, true},
+      {"testui skips the quiet path for a current copy", Facts(true, true, false, true, false), LaunchPath::kInstall, false},
+      {"testui still uninstalls when asked", Facts(true, true, true, false, true), LaunchPath::kInstall, true},
   };
   for (const DecisionCase& c : cases) {
     const LaunchDecision d = DecideLaunch(c.facts);
