@@ -1,0 +1,51 @@
+#include "ui/image_decoders.h"
+
+#include "ui/jpeg_decoder.h"
+#include "ui/png_decoder.h"
+
+ImageDecoderList imageDecoders;
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The platform's locale-aware comparison (CompareStringA with NORM_IGNORECASE) agrees
+// with this for the ASCII extensions that are registered; bytes outside ASCII never
+// match one of them either way.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
+                          ImageDecoder decoder) {
+  for (const char* extension : extensions) list.push_back({extension, decoder});
+}
+
+void RegisterBuiltInImageDecoders(ImageDecoderList& list) {
+  RegisterImageDecoder(list, {".jpg", ".jpeg"}, DecodeJpeg);
+  RegisterImageDecoder(list, {".png"}, DecodePng);
+}
+
+ImageDecoder FindImageDecoder(const ImageDecoderList& list, std::string_view extension) {
+  for (const ImageDecoderEntry& entry : list) {
+    if (EqualIgnoringAsciiCase(entry.extension, extension)) return entry.decoder;
+  }
+  return nullptr;
+}
+
+bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const uint8_t* data,
+                 size_t size, PixelBuffer& picture) {
+  const ImageDecoder decoder = FindImageDecoder(list, extension);
+  return decoder != nullptr && decoder(data, size, picture);
+}
+
+std::string_view ImageExtension(std::string_view address) {
+  const size_t dot = address.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : address.substr(dot);
+}
