@@ -1,0 +1,152 @@
+#include "config/configuration.h"
+
+#include "config/ascii_case.h"
+#include "config/endpoints.h"
+#include "config/ini_file.h"
+#include "config/number_text.h"
+#include "install/version.h"
+
+namespace {
+
+constexpr char kUiSection[] = "ui";
+constexpr char kForceSection[] = "forceupdate";
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The entry's name: the text before its first "=" (the whole line when none).
+std::string_view EntryName(std::string_view line) { return line.substr(0, line.find('=')); }
+
+// Entry lookup: the line begins with the name and "=", letter case aside.
+bool IsEntryNamed(std::string_view line, std::string_view name) {
+  return !name.empty() && line.size() > name.size() && line[name.size()] == '=' &&
+         StartsWithIgnoringAsciiCase(line, name);
+}
+
+}  // namespace
+
+uint32_t ColorFromText(std::string_view text) {
+  if (text.empty() || text.front() != '#') return 0xFFFFFF;
+  auto pair = [text](size_t at) { return at < text.size() ? text.substr(at, 2) : std::string_view(); };
+  const std::string bgr = std::string(pair(5)) + std::string(pair(3)) + std::string(pair(1));
+  uint32_t color = 0;
+  for (char c : bgr) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) break;
+    color = color * 16 + static_cast<uint32_t>(digit);
+  }
+  return color;
+}
+
+Configuration::Configuration()
+    : headerurl(endpoints::DefaultHeaderUrl()),
+      progress("下载速度: %s/s, 剩余时间 %d 秒"),
+      caption("澜川下载器 2010") {}
+
+void Configuration::LoadFromIni(const char* path) { Load(IniFile::FromPath(path)); }
+
+void Configuration::LoadFromIniBytes(std::string_view bytes) { Load(IniFile::FromBytes(bytes)); }
+
+void Configuration::Load(const IniFile& ini) {
+  struct TextKey {
+    const char* key;
+    std::string Configuration::*field;
+  };
+  static const TextKey kTextKeys[] = {
+      {"headerImg", &Configuration::headerImg},
+      {"backgroundImg", &Configuration::backgroundImg},
+      {"backgroundMask", &Configuration::backgroundMask},
+      {"closeImg", &Configuration::closeImg},
+      {"minimizeImg", &Configuration::minimizeImg},
+      {"cancel", &Configuration::cancel},
+      {"progress", &Configuration::progress},
+      {"caption", &Configuration::caption},
+      {"headerurl", &Configuration::headerurl},
+      {"CaptionColor", &Configuration::CaptionColor},
+      {"descriptionColor", &Configuration::descriptionColor},
+      {"ProgressColor", &Configuration::ProgressColor},
+      {"description", &Configuration::description},
+      {"webLink1URL", &Configuration::webLink1URL},
+      {"webLink1Text", &Configuration::webLink1Text},
+      {"webLink1Color", &Configuration::webLink1Color},
+      {"webLink2URL", &Configuration::webLink2URL},
+      {"webLink2Text", &Configuration::webLink2Text},
+      {"webLink2Color", &Configuration::webLink2Color},
+  };
+  struct IntKey {
+    const char* key;
+    int32_t Configuration::*field;
+  };
+  static const IntKey kIntKeys[] = {
+      {"webLink1X", &Configuration::webLink1X},   {"webLink1Y", &Configuration::webLink1Y},
+      {"webLink2X", &Configuration::webLink2X},   {"webLink2Y", &Configuration::webLink2Y},
+      {"captionX", &Configuration::captionX},     {"captionY", &Configuration::captionY},
+      {"imgHeaderX", &Configuration::imgHeaderX}, {"imgHeaderY", &Configuration::imgHeaderY},
+      {"imgCloseX", &Configuration::imgCloseX},   {"imgCloseY", &Configuration::imgCloseY},
+      {"closeX", &Configuration::closeX},         {"closeY", &Configuration::closeY},
+      {"closeW", &Configuration::closeW},         {"closeH", &Configuration::closeH},
+      {"minimizeX", &Configuration::minimizeX},   {"minimizeY", &Configuration::minimizeY},
+      {"minimizeW", &Configuration::minimizeW},   {"minimizeH", &Configuration::minimizeH},
+  };
+
+  for (const TextKey& text : kTextKeys) {
+    if (std::optional<std::string> value = ini.Find(kUiSection, text.key)) this->*text.field = std::move(*value);
+  }
+  for (const IntKey& integer : kIntKeys) {
+    this->*integer.field = ini.ReadInt(kUiSection, integer.key, this->*integer.field);
+  }
+  // The lines only name the entries; each value is read by its name, so a
+  // line without "=" is level "1" and a repeated name takes its first value.
+  for (const std::string& line : ini.SectionLines(kForceSection)) {
+    const std::string name(EntryName(line));
+    SetForceEntry(name, ini.ReadString(kForceSection, name, "1"));
+  }
+}
+
+void Configuration::SetForceEntry(const std::string& name, const std::string& value) {
+  std::string line = name + "=" + value;
+  for (std::string& existing : forceUpdateList) {
+    if (IsEntryNamed(existing, name)) {
+      existing = std::move(line);
+      return;
+    }
+  }
+  forceUpdateList.push_back(std::move(line));
+}
+
+std::optional<std::string_view> Configuration::FindForceEntry(std::string_view name) const {
+  for (const std::string& line : forceUpdateList) {
+    if (IsEntryNamed(line, name)) {
+      return std::string_view(line).substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string Configuration::InstallerUrl() const {
+  const std::optional<std::string_view> url = FindForceEntry("url");
+  return url ? std::string(*url) : endpoints::DefaultInstallerUrl();
+}
+
+bool Configuration::IsLatest(const std::string& installedVersion) const {
+  const std::string_view latest = FindForceEntry("latest").value_or(std::string_view());
+  return CompareVersions(ParseVersion(installedVersion), ParseVersion(latest)) >= 0;
+}
+
+int32_t Configuration::ForceLevel(const std::string& installedVersion) const {
+  if (std::optional<std::string_view> own = FindForceEntry(installedVersion)) return ReadLeadingInt(*own);
+  if (std::optional<std::string_view> fallback = FindForceEntry("0")) return ReadLeadingInt(*fallback);
+  return 0;
+}
+
+bool Configuration::IsForcedUpdate(const std::string& installedVersion) const {
+  return ForceLevel(installedVersion) >= 1;
+}
+
+bool Configuration::MustUninstall(const std::string& installedVersion) const {
+  return ForceLevel(installedVersion) >= 2;
+}

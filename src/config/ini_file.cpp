@@ -1,0 +1,130 @@
+#include "config/ini_file.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "config/ascii_case.h"
+#include "config/number_text.h"
+
+namespace {
+
+constexpr size_t kNoSection = static_cast<size_t>(-1);
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Calls `visit` with every line, each cut at its first NUL byte.
+template <typename Visit>
+void ForEachLine(std::string_view bytes, Visit visit) {
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    std::string_view line = bytes.substr(start, end - start);
+    line = line.substr(0, line.find('\0'));
+    visit(line);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+IniFile IniFile::FromBytes(std::string_view bytes) {
+  IniFile ini;
+  // Lower-cased name to index: a repeated head continues the section it names.
+  std::unordered_map<std::string, size_t> sectionIndex;
+  size_t current = kNoSection;  // lines before the first section head belong nowhere
+  ForEachLine(bytes, [&](std::string_view rawLine) {
+    const std::string_view line = Trim(rawLine);
+    if (line.empty() || line.front() == ';') return;
+    if (line.front() == '[') {
+      const size_t close = line.find(']');
+      const std::string_view name = Trim(line.substr(1, close == line.npos ? line.npos : close - 1));
+      const auto inserted = sectionIndex.emplace(LowerAscii(name), ini.sections_.size());
+      if (inserted.second) ini.sections_.push_back(Section{std::string(name), {}});
+      current = inserted.first->second;
+      return;
+    }
+    if (current == kNoSection) return;
+    std::vector<Entry>& entries = ini.sections_[current].entries;
+    const size_t equals = line.find('=');
+    if (equals == line.npos) {
+      entries.push_back(Entry{std::string(line), std::string(), false});
+    } else {
+      entries.push_back(Entry{std::string(Trim(line.substr(0, equals))),
+                              std::string(Trim(line.substr(equals + 1))), true});
+    }
+  });
+  return ini;
+}
+
+IniFile IniFile::FromPath(const char* path) {
+  std::string bytes;
+  if (path != nullptr) {
+    if (std::FILE* file = std::fopen(path, "rb")) {
+      char chunk[16384];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+      std::fclose(file);
+    }
+  }
+  return FromBytes(bytes);
+}
+
+const IniFile::Section* IniFile::FindSection(std::string_view name) const {
+  for (const Section& section : sections_) {
+    if (EqualsIgnoringAsciiCase(section.name, name)) return &section;
+  }
+  return nullptr;
+}
+
+const IniFile::Entry* IniFile::FindEntry(std::string_view section, std::string_view key) const {
+  const Section* found = FindSection(section);
+  if (found == nullptr) return nullptr;
+  for (const Entry& entry : found->entries) {
+    if (entry.hasValue && EqualsIgnoringAsciiCase(entry.key, key)) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+  const Entry* entry = FindEntry(section, key);
+  if (entry == nullptr) return std::nullopt;
+  return entry->value.substr(0, kMaxValueBytes);
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  std::optional<std::string> value = Find(section, key);
+  return value ? std::move(*value) : std::string(fallback);
+}
+
+int32_t IniFile::ReadInt(std::string_view section, std::string_view key, int32_t fallback) const {
+  const Entry* entry = FindEntry(section, key);
+  return entry == nullptr ? fallback : ReadLeadingInt(entry->value);
+}
+
+std::vector<std::string> IniFile::SectionLines(std::string_view section) const {
+  std::vector<std::string> lines;
+  const Section* found = FindSection(section);
+  if (found == nullptr) return lines;
+  size_t used = 1;  // the list's closing NUL
+  for (const Entry& entry : found->entries) {
+    std::string line = entry.hasValue ? entry.key + "=" + entry.value : entry.key;
+    used += line.size() + 1;
+    if (used > kMaxSectionBytes) break;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}

@@ -1,0 +1,199 @@
+#include "config/template_format.h"
+
+#include <algorithm>
+
+namespace {
+
+// Widths and precisions this large all behave alike: they are cut to the room left.
+constexpr size_t kSaturatedNumber = 1u << 20;
+
+enum class Size { kDefault, kShort, kLong, kWide, k64Bit, kPointer };
+
+struct Conversion {
+  bool leftAlign = false;
+  bool hexPrefix = false;
+  bool zeroPad = false;
+  size_t width = 0;
+  size_t precision = 0;  // 0: none given (as on the platform, ".0" is the same)
+  Size size = Size::kDefault;
+};
+
+// Collects the output, never past kMaxTemplateOutput bytes.
+class Output {
+ public:
+  size_t Room() const { return kMaxTemplateOutput - text_.size(); }
+  bool Full() const { return Room() == 0; }
+  void Append(std::string_view text) { text_.append(text.substr(0, Room())); }
+  void Append(char c) { Repeat(c, 1); }
+  void Repeat(char c, size_t count) { text_.append(std::min(count, Room()), c); }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t ReadCount(std::string_view tmpl, size_t& at) {
+  size_t value = 0;
+  for (; at < tmpl.size() && IsDigit(tmpl[at]); ++at) {
+    value = std::min(value * 10 + static_cast<size_t>(tmpl[at] - '0'), kSaturatedNumber);
+  }
+  return value;
+}
+
+bool Consume(std::string_view tmpl, size_t& at, std::string_view what) {
+  if (tmpl.substr(at, what.size()) != what) return false;
+  at += what.size();
+  return true;
+}
+
+// Flags in the platform's fixed order "-", "#", "0", then width, ".precision" and
+// one size prefix. Leaves `at` on the type character.
+Conversion ParseConversion(std::string_view tmpl, size_t& at) {
+  Conversion conversion;
+  conversion.leftAlign = Consume(tmpl, at, "-");
+  conversion.hexPrefix = Consume(tmpl, at, "#");
+  conversion.zeroPad = Consume(tmpl, at, "0");
+  conversion.width = ReadCount(tmpl, at);
+  if (Consume(tmpl, at, ".")) conversion.precision = ReadCount(tmpl, at);
+  if (Consume(tmpl, at, "l")) {
+    conversion.size = Size::kLong;
+  } else if (Consume(tmpl, at, "h")) {
+    conversion.size = Size::kShort;
+  } else if (Consume(tmpl, at, "w")) {
+    conversion.size = Size::kWide;
+  } else if (Consume(tmpl, at, "I64")) {
+    conversion.size = Size::k64Bit;
+  } else if (Consume(tmpl, at, "I32")) {
+    conversion.size = Size::kDefault;
+  } else if (Consume(tmpl, at, "I")) {
+    conversion.size = Size::kPointer;
+  }
+  return conversion;
+}
+
+bool IsKnownType(char type) { return std::string_view("cCdisSuxXp").find(type) != std::string_view::npos; }
+
+// The argument kind a conversion reads, or nothing when no caller can supply it
+// (wide texts and characters, 64-bit and pointer-sized numbers, pointers).
+bool ArgumentKindOf(char type, Size size, TemplateArg::Kind& kind) {
+  const bool wideByPrefix = size == Size::kLong || size == Size::kWide;
+  switch (type) {
+    case 's':
+    case 'c':
+      kind = type == 's' ? TemplateArg::Kind::kText : TemplateArg::Kind::kInteger;
+      return !wideByPrefix;
+    case 'S':
+    case 'C':
+      kind = type == 'S' ? TemplateArg::Kind::kText : TemplateArg::Kind::kInteger;
+      return size == Size::kShort;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+      kind = TemplateArg::Kind::kInteger;
+      return size != Size::k64Bit && size != Size::kPointer;
+    default:
+      return false;
+  }
+}
+
+void PadAround(Output& out, const Conversion& conversion, std::string_view body) {
+  const size_t padding = conversion.width > body.size() ? conversion.width - body.size() : 0;
+  if (!conversion.leftAlign) out.Repeat(' ', padding);
+  out.Append(body);
+  if (conversion.leftAlign) out.Repeat(' ', padding);
+}
+
+std::string Digits(uint32_t value, unsigned base, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char buffer[16];
+  size_t at = sizeof buffer;
+  do {
+    buffer[--at] = digits[value % base];
+    value /= base;
+  } while (value != 0);
+  return std::string(buffer + at, sizeof buffer - at);
+}
+
+// The precision counts the sign, zero padding goes between sign and digits, and
+// the width leaves the "0x" prefix out, as the platform does.
+void FormatInteger(Output& out, const Conversion& conversion, char type, int32_t value) {
+  const bool negative = (type == 'd' || type == 'i') && value < 0;
+  const uint32_t bits = static_cast<uint32_t>(value);
+  const uint32_t magnitude = negative ? 0u - bits : bits;
+  const bool hex = type == 'x' || type == 'X';
+  const std::string digits = Digits(magnitude, hex ? 16 : 10, type == 'X');
+  const size_t length = digits.size() + (negative ? 1 : 0);
+
+  size_t precision = std::max(conversion.precision, length);
+  if (!conversion.leftAlign && conversion.zeroPad && conversion.width > precision) precision = conversion.width;
+  const size_t padding = conversion.width > precision ? conversion.width - precision : 0;
+
+  if (!conversion.leftAlign) out.Repeat(' ', padding);
+  if (hex && conversion.hexPrefix) out.Append(type == 'x' ? "0x" : "0X");
+  if (negative) out.Append('-');
+  out.Repeat('0', precision - length);
+  out.Append(digits);
+  if (conversion.leftAlign) out.Repeat(' ', padding);
+}
+
+void FormatArgument(Output& out, const Conversion& conversion, char type, const TemplateArg& arg) {
+  if (arg.kind == TemplateArg::Kind::kText) {
+    std::string_view text = arg.text.substr(0, arg.text.find('\0'));
+    if (conversion.precision > 0) text = text.substr(0, conversion.precision);
+    PadAround(out, conversion, text);
+  } else if (type == 'c' || type == 'C') {
+    const char c = static_cast<char>(arg.integer);
+    PadAround(out, conversion, std::string_view(&c, 1));
+  } else {
+    FormatInteger(out, conversion, type, arg.integer);
+  }
+}
+
+}  // namespace
+
+std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_t count) {
+  tmpl = tmpl.substr(0, tmpl.find('\0'));
+  if (args == nullptr) count = 0;
+  Output out;
+  size_t nextArg = 0;
+  size_t at = 0;
+  while (at < tmpl.size() && !out.Full()) {
+    if (tmpl[at] != '%') {
+      out.Append(tmpl[at++]);
+      continue;
+    }
+    if (Consume(tmpl, ++at, "%")) {
+      out.Append('%');
+      continue;
+    }
+    const size_t start = at - 1;
+    Conversion conversion = ParseConversion(tmpl, at);
+    conversion.width = std::min(conversion.width, out.Room());
+    conversion.precision = std::min(conversion.precision, out.Room());
+
+    if (at >= tmpl.size() || !IsKnownType(tmpl[at])) {
+      // The platform pads an unknown conversion as if it were empty and then
+      // reads its character as ordinary text.
+      if (!conversion.leftAlign) out.Repeat(' ', conversion.width);
+      continue;
+    }
+    const char type = tmpl[at++];
+    TemplateArg::Kind kind;
+    const bool supported = ArgumentKindOf(type, conversion.size, kind);
+    const TemplateArg* arg = nextArg < count ? &args[nextArg++] : nullptr;
+    if (!supported || arg == nullptr || arg->kind != kind) {
+      out.Append(tmpl.substr(start, at - start));  // shown as written; nothing read
+      continue;
+    }
+    FormatArgument(out, conversion, type, *arg);
+  }
+  return out.Take();
+}
+
+std::string FormatTemplate(std::string_view tmpl, std::initializer_list<TemplateArg> args) {
+  return FormatTemplate(tmpl, args.begin(), args.size());
+}
