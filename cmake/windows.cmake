@@ -43,9 +43,11 @@ set(WINE_ENV PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
-target_link_libraries(win_tests PRIVATE pdrop_win GTest::gtest_main)
+target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
-add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} ${WINE_RUN} $<TARGET_FILE:win_tests>)
+# Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER.
+add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
+  ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>)
 set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 
 file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/standins/*.cpp)

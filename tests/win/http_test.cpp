@@ -1,0 +1,212 @@
+// WinInet transfers against the local test server.
+#include "net/http_win.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "temp_folder.h"
+#include "test_server_client.h"
+
+namespace {
+
+struct Call {
+  int32_t total;
+  int32_t received;
+  uint32_t startTick;
+};
+std::vector<Call> calls;
+bool stopOnFirstCall = false;
+
+bool Record(int32_t total, int32_t received, uint32_t startTick) {
+  calls.push_back({total, received, startTick});
+  return !stopOnFirstCall;
+}
+
+const char kOldTarget[] = "the previous content";
+
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/with-test-server";
+    testserver::Reset();
+    calls.clear();
+    stopOnFirstCall = false;
+  }
+
+  // Every download leaves at most the target itself beside the target.
+  void ExpectOnlyTarget(bool targetExists) {
+    const std::vector<std::string> expected =
+        targetExists ? std::vector<std::string>{"target.bin"} : std::vector<std::string>{};
+    EXPECT_EQ(folder.Names(), expected);
+  }
+
+  std::string Target() { return folder / "target.bin"; }
+  std::string TargetBytes() {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(Target(), bytes));
+    return bytes;
+  }
+
+  TempFolder folder;
+};
+
+// The callback sequence of a transfer whose pieces the network may have cut smaller
+// than a chunk: rising counts up to the body size, one total and one start tick.
+void ExpectProgressSequence(int32_t total, int32_t size) {
+  ASSERT_FALSE(calls.empty());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(calls[i].total, total);
+    EXPECT_EQ(calls[i].startTick, calls[0].startTick);
+    const int32_t before = i ? calls[i - 1].received : 0;
+    EXPECT_GT(calls[i].received, before);
+    EXPECT_LE(calls[i].received - before, 16184);
+  }
+  EXPECT_EQ(calls.back().received, size);
+}
+
+TEST_F(HttpTest, UnresolvableHostGivesZeroWithoutCallback) {
+  std::string sink;
+  EXPECT_EQ(net::HttpGet("http://no-such-host.invalid/x", sink, "", nullptr, Record), 0);
+  EXPECT_TRUE(sink.empty());
+  EXPECT_EQ(net::HttpDownload("http://no-such-host.invalid/x", Target(), "", nullptr, Record), 0);
+  EXPECT_TRUE(calls.empty());
+  ExpectOnlyTarget(false);
+}
+
+TEST_F(HttpTest, ErrorStatusIsReturnedWithItsBodyAndLeavesTheTargetAlone) {
+  const std::string page = "<html><body>not here</body></html>";
+  testserver::Route("/missing", R"("status": 404, "body": )" + testserver::JsonText(page));
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/missing"), sink), 404);
+  EXPECT_EQ(sink, page);
+
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/missing"), Target()), 404);
+  EXPECT_EQ(TargetBytes(), kOldTarget);
+  ExpectOnlyTarget(true);
+}
+
+TEST_F(HttpTest, BodyWithLengthReportsProgressAndReplacesTheTarget) {
+  testserver::Route("/body", R"("size": 40000)");
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, "", nullptr, Record), 200);
+  EXPECT_EQ(sink, testserver::PatternBody(40000));
+  ExpectProgressSequence(40000, 40000);
+  EXPECT_GE(calls.size(), 3u);
+
+  calls.clear();
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), "", nullptr, Record), 200);
+  EXPECT_EQ(TargetBytes(), testserver::PatternBody(40000));
+  ExpectProgressSequence(40000, 40000);
+  ExpectOnlyTarget(true);
+}
+
+TEST_F(HttpTest, StartTickIsTakenWhenTheUrlIsOpened) {
+  testserver::Route("/slow", R"("size": 20000, "throttle": 40000)");
+  const DWORD before = GetTickCount();
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/slow"), sink, "", nullptr, Record), 200);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_GE(calls[0].startTick, before);
+  EXPECT_LE(calls[0].startTick, GetTickCount());
+}
+
+TEST_F(HttpTest, BodyWithoutLengthReportsTotalZero) {
+  testserver::Route("/unsized", R"("size": 30000, "content_length": "omit")");
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/unsized"), Target(), "", nullptr, Record), 200);
+  EXPECT_EQ(TargetBytes(), testserver::PatternBody(30000));
+  ExpectProgressSequence(0, 30000);
+}
+
+TEST_F(HttpTest, EmptyBodyCallsNothingAndLeavesAnEmptyFile) {
+  testserver::Route("/empty", R"("body": "")");
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/empty"), Target(), "", nullptr, Record), 200);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(TargetBytes(), "");
+  ExpectOnlyTarget(true);
+}
+
+TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
+  testserver::Route("/body", R"("size": 40000)");
+  stopOnFirstCall = true;
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, "", nullptr, Record), 200)
+      << "a stopped transfer keeps its status";
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(sink, testserver::PatternBody(calls[0].received));
+
+  calls.clear();
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), "", nullptr, Record), 0)
+      << "a stopped download delivers no file";
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(TargetBytes(), kOldTarget);
+  ExpectOnlyTarget(true);
+}
+
+TEST_F(HttpTest, BodyShorterThanItsLengthFailsAndLeavesTheTargetAlone) {
+  testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), "", nullptr, Record), 0);
+  EXPECT_EQ(TargetBytes(), kOldTarget);
+  ExpectOnlyTarget(true);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().total, 40000);
+}
+
+TEST_F(HttpTest, FailedDownloadCreatesNoTarget) {
+  testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target()), 0);
+  testserver::Route("/gone", R"("status": 500, "body": "oops")");
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/gone"), Target()), 500);
+  ExpectOnlyTarget(false);
+}
+
+TEST_F(HttpTest, HeaderLinesReceiveTheHeadStatusLineFirst) {
+  testserver::Route("/head", R"("body": "x", "headers": {"X-Probe": "yes"})");
+  std::vector<std::string> lines = {"stale"};
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/head"), sink, "", &lines), 200);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "HTTP/1.1 200 OK");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Probe: yes"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Length: 1"), lines.end());
+}
+
+TEST_F(HttpTest, SinkKeepsAppending) {
+  testserver::Route("/a", R"("body": "second")");
+  std::string sink = "first ";
+  EXPECT_EQ(net::HttpGet(testserver::Url("/a"), sink), 200);
+  EXPECT_EQ(sink, "first second");
+}
+
+TEST_F(HttpTest, EachCallIsOneGetOfTheUrl) {
+  testserver::Route("/pdrop2/a%20b.dat", R"("body": "x")");
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/pdrop2/a%20b.dat"), sink), 200);
+  const auto requests = testserver::Requests("/pdrop2/a%20b.dat");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/pdrop2/a%20b.dat");
+}
+
+TEST_F(HttpTest, SuccessiveRequestsAreNotAnsweredFromACache) {
+  testserver::Route("/changing", R"("sequence": [{"status": 404, "body": "no"}, {"body": "yes"}])");
+  std::string first, second;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), first), 404);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), second), 200);
+  EXPECT_EQ(second, "yes");
+}
+
+TEST_F(HttpTest, RefusedConnectionGivesZero) {
+  // Port 1 on the loopback interface: nothing listens there.
+  std::string sink;
+  EXPECT_EQ(net::HttpGet("http://127.0.0.1:1/x", sink, "", nullptr, Record), 0);
+  EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
