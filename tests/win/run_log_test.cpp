@@ -1,0 +1,69 @@
+// The run log against real files.
+#include "app/run_log_win.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace {
+
+TEST(RunLog, AbsentFileIsNeverCreated) {
+  TempFolder folder;
+  WriteLog((folder / "pdrop2.log").c_str(), "line");
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(RunLog, FolderOfThatNameIsLeftAlone) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDirectoryA((folder / "pdrop2.log").c_str(), nullptr));
+  WriteLog((folder / "pdrop2.log").c_str(), "line");
+  EXPECT_EQ(GetFileAttributesA((folder / "pdrop2.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"pdrop2.log"});
+}
+
+TEST(RunLog, AppendsLinesWithTheirBytesUnchanged) {
+  TempFolder folder;
+  const std::string log = folder / "pdrop2.log";
+  ASSERT_TRUE(WriteWholeFile(log, "earlier\r\n"));
+
+  WriteLog(log.c_str(), "Start download dazarad.exe, 0");
+  WriteLog(log.c_str(), "");
+  WriteLog(log.c_str(), "中文 \xff\x01");  // GBK text and odd bytes go in as they are
+
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(log, bytes));
+  EXPECT_EQ(bytes, "earlier\r\nStart download dazarad.exe, 0\r\n\r\n\xd6\xd0\xce\xc4 \xff\x01\r\n");
+}
+
+TEST(RunLog, RelativeNameIsResolvedAgainstTheCurrentFolder) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder / "pdrop2.log", ""));
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
+  WriteLog(kLogFileName, "here");
+  SetCurrentDirectoryA(previous);
+
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder / "pdrop2.log", bytes));
+  EXPECT_EQ(bytes, "here\r\n");
+}
+
+TEST(RunLog, LineIsLostWhileAnotherWriterHoldsTheFile) {
+  TempFolder folder;
+  const std::string log = folder / "pdrop2.log";
+  ASSERT_TRUE(WriteWholeFile(log, "kept\r\n"));
+  HANDLE other = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  WriteLog(log.c_str(), "lost");
+  CloseHandle(other);
+  WriteLog(log.c_str(), "after");
+
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(log, bytes));
+  EXPECT_EQ(bytes, "kept\r\nafter\r\n");
+}
+
+}  // namespace
