@@ -11,7 +11,10 @@ Python API (the end-to-end harness):
 
 Every answer closes its connection. A path without a route gets 404 with a small HTML body.
 Requests in absolute form ("GET http://host/path HTTP/1.1", as sent to a proxy) are routed
-by their path, and the log records the host that was asked for.
+by their path, and the log records the host that was asked for ("host", without a default
+":80"; "target" keeps the request target as sent). So the server can stand in for the
+built-in server when it is the proxy: Wine's WinInet takes it from the http_proxy
+environment variable or from ProxyEnable/ProxyServer under HKCU Internet Settings.
 
 Control interface over HTTP, for programs that cannot call Python (the Windows-side tests):
 
@@ -124,6 +127,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if not target.startswith("/") and "://" in target:
             parts = urllib.parse.urlsplit(target)
             host = parts.netloc
+            if parts.scheme == "http" and host.endswith(":80"):
+                host = host[:-3]  # WinInet names the default port through a proxy
             target = parts.path or "/"
             if parts.query:
                 target += "?" + parts.query
