@@ -1,7 +1,7 @@
 #include "config/ini_file.h"
 
 #include <cstdio>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "config/ascii_case.h"
 #include "config/number_text.h"
@@ -16,7 +16,7 @@ std::string LowerAscii(std::string_view text) {
   return lower;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -42,18 +42,21 @@ void ForEachLine(std::string_view bytes, Visit visit) {
 
 IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile ini;
-  // Lower-cased name to index: a repeated head continues the section it names.
-  std::unordered_map<std::string, size_t> sectionIndex;
-  size_t current = kNoSection;  // lines before the first section head belong nowhere
+  // Lower-cased names seen: as on the platform, only the first section of a name
+  // is ever looked up, so the lines under a repeated head are dropped.
+  std::unordered_set<std::string> seen;
+  size_t current = kNoSection;  // lines before the first section head belong nowhere too
   ForEachLine(bytes, [&](std::string_view rawLine) {
     const std::string_view line = Trim(rawLine);
     if (line.empty() || line.front() == ';') return;
     if (line.front() == '[') {
       const size_t close = line.find(']');
       const std::string_view name = Trim(line.substr(1, close == line.npos ? line.npos : close - 1));
-      const auto inserted = sectionIndex.emplace(LowerAscii(name), ini.sections_.size());
-      if (inserted.second) ini.sections_.push_back(Section{std::string(name), {}});
-      current = inserted.first->second;
+      current = kNoSection;
+      if (seen.insert(LowerAscii(name)).second) {
+        current = ini.sections_.size();
+        ini.sections_.push_back(Section{std::string(name), {}});
+      }
       return;
     }
     if (current == kNoSection) return;

@@ -1,9 +1,9 @@
 // A small INI reader with the semantics the configuration needs:
 //  - "[name]" opens a section; section and key names match ASCII case-insensitively;
 //  - "key=value": the key is the text before the first "=", the value the text
-//    after it, both without surrounding blanks and tabs; quotes are kept;
-//  - the first occurrence of a key in a section wins; a repeated section head
-//    continues the first section of that name;
+//    after it, both without surrounding blanks (space, tab, \v, \f); quotes are kept;
+//  - the first occurrence of a key in a section wins; only the first section of
+//    a name counts (the lines under a repeated head are never found);
 //  - lines that begin with ";" are comments; CR LF, LF and CR end lines;
 //  - a line is read up to its first NUL byte.
 // Any bytes load: the reader never fails, it just finds fewer entries.

@@ -31,7 +31,8 @@ TEST(IniFile, FindsValuesByTheRulesOfTheFormat) {
       {"indented comment line", "[ui]\n  ;caption=hidden\n", "ui", "caption", std::nullopt},
       {"key in another section", "[other]\ncaption=x\n[ui]\n", "ui", "caption", std::nullopt},
       {"key before any section", "caption=x\n[ui]\n", "ui", "caption", std::nullopt},
-      {"repeated head continues the section", "[ui]\na=1\n[x]\n[UI]\ncaption=late\n", "ui", "caption", "late"},
+      {"only the first section of a name counts", "[ui]\na=1\n[x]\n[UI]\ncaption=late\n", "ui", "caption",
+       std::nullopt},
       {"blanks inside the brackets", "[ ui ]\ncaption=x\n", "ui", "caption", "x"},
       {"text after the bracket", "[ui] junk\ncaption=x\n", "ui", "caption", "x"},
       {"CR LF line ends", "[ui]\r\ncaption=x\r\nnext=y\r\n", "ui", "caption", "x"},
@@ -80,7 +81,7 @@ TEST(IniFile, ReadIntTakesTheLeadingNumber) {
 TEST(IniFile, SectionLinesInFileOrderWithoutCommentsOrBlankLines) {
   const IniFile ini = IniFile::FromBytes(
       "[forceupdate]\nlatest = 1.6.5.2288\n\n;0=2\n1.6.5.2282\nLATEST=9\n[ui]\ncaption=x\n[ForceUpdate]\nurl=u\n");
-  const std::vector<std::string> expected = {"latest=1.6.5.2288", "1.6.5.2282", "LATEST=9", "url=u"};
+  const std::vector<std::string> expected = {"latest=1.6.5.2288", "1.6.5.2282", "LATEST=9"};
   EXPECT_EQ(ini.SectionLines("forceupdate"), expected);
   EXPECT_TRUE(ini.SectionLines("missing").empty());
 }
