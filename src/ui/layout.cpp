@@ -1,0 +1,205 @@
+#include "ui/layout.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "config/configuration.h"
+
+namespace ui {
+namespace {
+
+constexpr int32_t kControlMargin = 5;
+// The sizes that the platform's controls have when they are created.
+constexpr Size kLabelCreated{64, 22};
+constexpr Size kPaintBoxCreated{64, 64};
+constexpr Size kProgressBarCreated{300, 20};
+
+int32_t Saturated(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+void SetWidth(Rect& rect, int64_t width) { rect.width = Saturated(std::max<int64_t>(width, 0)); }
+void SetHeight(Rect& rect, int64_t height) { rect.height = Saturated(std::max<int64_t>(height, 0)); }
+
+Rect Created(Size size) { return {kControlMargin, kControlMargin, size.width, size.height}; }
+
+// Top := the previous control's bottom plus the margin; the left is not changed.
+void PlaceBelow(Rect& control, const Rect& previous) {
+  control.top = Saturated(previous.Bottom() + kControlMargin);
+}
+
+// Keys that count only when greater than 0.
+void ApplyPositiveLeft(Rect& control, int32_t key) {
+  if (key > 0) control.left = key;
+}
+void ApplyPositiveTop(Rect& control, int32_t key) {
+  if (key > 0) control.top = key;
+}
+
+// Position always; a size of 0 keeps the current width or height.
+void ApplyBounds(Rect& control, int32_t x, int32_t y, int32_t width, int32_t height) {
+  control.left = x;
+  control.top = y;
+  if (width != 0) SetWidth(control, width);
+  if (height != 0) SetHeight(control, height);
+}
+
+// (screen - window) / 2 rounded toward minus infinity, as an arithmetic right shift does.
+int32_t CenteredStart(int32_t screen, int32_t window) {
+  const int64_t space = static_cast<int64_t>(screen) - window;
+  return Saturated(space >= 0 ? space / 2 : -((-space + 1) / 2));
+}
+
+// A web link: placed below `previous`, sized to its text.
+Rect LinkBelow(const Rect& previous, Size text) {
+  Rect link = Created(kLabelCreated);
+  PlaceBelow(link, previous);
+  SetWidth(link, text.width);
+  SetHeight(link, text.height);
+  return link;
+}
+
+// The description and the progress line: placed below `previous`, left 5, 286 x 20.
+Rect TextLineBelow(const Rect& previous) {
+  Rect line = Created(kLabelCreated);
+  PlaceBelow(line, previous);
+  line.left = 5;
+  SetWidth(line, 286);
+  SetHeight(line, 20);
+  return line;
+}
+
+void BuildControls(WindowLayout& layout, const PlatformMetrics& metrics) {
+  layout.window = {CenteredStart(metrics.screenSize.width, kDefaultWindowSize.width),
+                   CenteredStart(metrics.screenSize.height, kDefaultWindowSize.height),
+                   kDefaultWindowSize.width, kDefaultWindowSize.height};
+  layout.clientSize = metrics.framedClientSize;
+
+  layout.headerArea = Created(kPaintBoxCreated);
+  layout.headerArea.left = 0;
+  layout.headerArea.top = 25;
+  SetHeight(layout.headerArea, 80);
+  layout.closeButton = Created(kPaintBoxCreated);
+  layout.minimizeButton = Created(kPaintBoxCreated);
+
+  layout.link1Label = LinkBelow(layout.minimizeButton, metrics.link1TextSize);
+  layout.link2Label = LinkBelow(layout.link1Label, metrics.link2TextSize);
+
+  layout.captionLabel = Created(kLabelCreated);
+  layout.captionLabel.left = 5;
+  layout.captionLabel.top = 5;
+  SetHeight(layout.captionLabel, 20);
+
+  layout.progressBar = Created(kProgressBarCreated);
+  PlaceBelow(layout.progressBar, layout.captionLabel);
+  layout.progressBar.left = 5;
+
+  layout.descriptionLabel = TextLineBelow(layout.progressBar);
+  layout.progressLabel = TextLineBelow(layout.descriptionLabel);
+}
+
+void ApplyPictures(WindowLayout& layout, const SkinPictures& pictures) {
+  if (pictures.headerFetched && pictures.header.width != 0) {
+    SetHeight(layout.headerArea, pictures.header.height);
+    SetWidth(layout.headerArea, pictures.header.width);
+  } else {
+    layout.headerHidden = true;
+  }
+  if (pictures.closeFetched) {  // even when undecodable, and so 0 x 0
+    SetHeight(layout.closeButton, pictures.close.height);
+    SetWidth(layout.closeButton, pictures.close.width);
+  }
+  if (pictures.background.width > 0) {  // the frame goes; the corner stays where it was centred
+    SetWidth(layout.window, pictures.background.width);
+    SetHeight(layout.window, pictures.background.height);
+    layout.frameless = true;
+    layout.clientSize = {layout.window.width, layout.window.height};
+  }
+}
+
+void LayoutControls(WindowLayout& layout, const Configuration& config) {
+  Rect& header = layout.headerArea;
+  header.top = 28;
+  ApplyPositiveLeft(header, config.imgHeaderX);
+  ApplyPositiveTop(header, config.imgHeaderY);
+  ApplyPositiveLeft(layout.closeButton, config.imgCloseX);
+  ApplyPositiveTop(layout.closeButton, config.imgCloseY);
+
+  SetWidth(layout.captionLabel, static_cast<int64_t>(layout.clientSize.width) - 10);
+  ApplyPositiveLeft(layout.captionLabel, config.captionX);
+  ApplyPositiveTop(layout.captionLabel, config.captionY);
+  ApplyPositiveLeft(layout.link1Label, config.webLink1X);
+  ApplyPositiveTop(layout.link1Label, config.webLink1Y);
+  ApplyPositiveLeft(layout.link2Label, config.webLink2X);
+  ApplyPositiveTop(layout.link2Label, config.webLink2Y);
+
+  // The text block hangs under the header area, indented 5, as wide as it less 10.
+  Rect& description = layout.descriptionLabel;
+  Rect& bar = layout.progressBar;
+  description.left = Saturated(static_cast<int64_t>(header.left) + 5);
+  description.top = Saturated(header.Bottom() + 5);
+  bar.left = Saturated(static_cast<int64_t>(header.left) + 5);
+  SetWidth(bar, static_cast<int64_t>(header.width) - 10);
+  bar.top = Saturated(description.Bottom() + 5);
+  SetWidth(description, bar.width);
+  SetWidth(layout.progressLabel, bar.width);
+  layout.progressLabel.left = bar.left;
+  layout.progressLabel.top = Saturated(bar.Bottom() + 5);
+
+  ApplyBounds(layout.closeButton, config.closeX, config.closeY, config.closeW, config.closeH);
+  ApplyBounds(layout.minimizeButton, config.minimizeX, config.minimizeY, config.minimizeW,
+              config.minimizeH);
+}
+
+}  // namespace
+
+WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
+                                 const PlatformMetrics& metrics) {
+  WindowLayout layout;
+  BuildControls(layout, metrics);
+  ApplyPictures(layout, pictures);
+  LayoutControls(layout, config);
+  return layout;
+}
+
+WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y) {
+  const struct {
+    WindowControl control;
+    const Rect& bounds;
+  } stacking[] = {
+      {WindowControl::kHeaderArea, layout.headerArea},
+      {WindowControl::kCloseButton, layout.closeButton},
+      {WindowControl::kMinimizeButton, layout.minimizeButton},
+      {WindowControl::kLink1, layout.link1Label},
+      {WindowControl::kLink2, layout.link2Label},
+      {WindowControl::kCaption, layout.captionLabel},
+      {WindowControl::kProgressBar, layout.progressBar},
+      {WindowControl::kDescription, layout.descriptionLabel},
+      {WindowControl::kProgressLabel, layout.progressLabel},
+  };
+  for (const auto& entry : stacking) {
+    if (entry.control == WindowControl::kHeaderArea && layout.headerHidden) continue;
+    if (entry.bounds.Contains(x, y)) return entry.control;
+  }
+  return WindowControl::kNone;
+}
+
+bool ShowsHandCursor(WindowControl control, const Configuration& config) {
+  switch (control) {
+    case WindowControl::kHeaderArea: return !config.headerurl.empty();
+    case WindowControl::kCloseButton:
+    case WindowControl::kMinimizeButton:
+    case WindowControl::kLink1:
+    case WindowControl::kLink2: return true;
+    default: return false;
+  }
+}
+
+bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y) {
+  const int64_t right = static_cast<int64_t>(config.closeX) + config.closeW;
+  const int64_t bottom = static_cast<int64_t>(config.closeY) + config.closeH;
+  return config.closeX <= x && x <= right && config.closeY <= y && y <= bottom;
+}
+
+}  // namespace ui

@@ -1,0 +1,97 @@
+// Where the progress window and its controls stand, computed once from the configuration,
+// the skin pictures and a few platform metrics. The same steps, in the same order, as the
+// window's construction: create the controls, size them from the pictures, then place them
+// from the configuration's position keys.
+#pragma once
+
+#include <cstdint>
+
+class Configuration;
+
+namespace ui {
+
+struct Size {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Sizes are never negative: like the platform's windows, a negative size becomes 0.
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  int64_t Right() const { return static_cast<int64_t>(left) + width; }
+  int64_t Bottom() const { return static_cast<int64_t>(top) + height; }
+  bool Contains(int32_t x, int32_t y) const { return x >= left && x < Right() && y >= top && y < Bottom(); }
+};
+
+inline constexpr Size kDefaultWindowSize{400, 200};
+
+// What the three picture fetches gave. A size is the decoded picture's, 0 x 0 when the
+// body could not be decoded or nothing was fetched.
+struct SkinPictures {
+  bool headerFetched = false;
+  Size header;
+  bool closeFetched = false;
+  Size close;
+  Size background;  // only its size counts, fetched or not
+};
+
+// Measured by the platform.
+struct PlatformMetrics {
+  Size framedClientSize;  // the client area of the default framed 400 x 200 window
+  Size screenSize;
+  Size link1TextSize;  // each link's text extent in the link font
+  Size link2TextSize;
+};
+
+// Control positions are client coordinates; `window` is the outer bounds on the screen.
+struct WindowLayout {
+  Rect window;
+  bool frameless = false;  // the background picture replaced the frame
+  Size clientSize;
+  Rect headerArea;
+  bool headerHidden = false;  // no header picture: hidden, but its bounds still anchor the text
+  Rect closeButton;
+  Rect minimizeButton;
+  Rect captionLabel;
+  Rect progressBar;
+  Rect descriptionLabel;
+  Rect progressLabel;
+  Rect link1Label;
+  Rect link2Label;
+};
+
+WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
+                                 const PlatformMetrics& metrics);
+
+// The painted controls that take the mouse, in the platform's stacking order (the first
+// created is on top). The progress bar is a real control of its own and takes its own
+// mouse input; it is listed so that a point on it never counts as the free area.
+enum class WindowControl {
+  kNone,  // the window's free client area
+  kHeaderArea,
+  kCloseButton,
+  kMinimizeButton,
+  kLink1,
+  kLink2,
+  kCaption,
+  kProgressBar,
+  kDescription,
+  kProgressLabel,
+};
+
+// The control under a client point; a hidden header area is not there.
+WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y);
+
+// Whether the control shows the hand cursor: the hot spots and both links always (a link
+// without an address too), the header area only when it has an address to open.
+bool ShowsHandCursor(WindowControl control, const Configuration& config);
+
+// The close area of the configuration, all four bounds inclusive: closeX <= x <=
+// closeX + closeW and closeY <= y <= closeY + closeH.
+bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y);
+
+}  // namespace ui
