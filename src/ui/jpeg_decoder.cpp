@@ -49,14 +49,13 @@ void ConvertRow(const jpeg_decompress_struct& cinfo, const JSAMPLE* in, uint32_t
   if (cinfo.out_color_space == JCS_GRAYSCALE) {
     for (JDIMENSION x = 0; x < width; ++x) out[x] = PackPixel(in[x], in[x], in[x]);
   } else if (cinfo.out_color_space == JCS_CMYK) {
-    // Adobe's writers store CMYK inverted; others store it plainly.
+    // Each channel as the share of light its ink lets through: Adobe's writers store
+    // exactly that (inverted CMYK), others store the amount of ink.
     const bool inverted = cinfo.saw_Adobe_marker;
+    const auto light = [inverted](JSAMPLE v) { return inverted ? uint32_t{v} : 255u - v; };
     for (JDIMENSION x = 0; x < width; ++x, in += 4) {
-      const uint32_t c = inverted ? in[0] : 255u - in[0];
-      const uint32_t m = inverted ? in[1] : 255u - in[1];
-      const uint32_t y = inverted ? in[2] : 255u - in[2];
-      const uint32_t k = inverted ? in[3] : 255u - in[3];
-      out[x] = PackPixel(c * k / 255u, m * k / 255u, y * k / 255u);
+      const uint32_t k = light(in[3]);
+      out[x] = PackPixel(light(in[0]) * k / 255u, light(in[1]) * k / 255u, light(in[2]) * k / 255u);
     }
   } else {
     for (JDIMENSION x = 0; x < width; ++x, in += 3) out[x] = PackPixel(in[0], in[1], in[2]);
