@@ -50,6 +50,18 @@ add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
   ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>)
 set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 
+# Signed, unsigned and tampered copies of a small program for the signature check,
+# made at test time with a throwaway CA that the test prefix is made to trust.
+add_executable(sample_program WIN32 ${CMAKE_SOURCE_DIR}/tests/win/fixtures/sample_program.c)
+target_link_options(sample_program PRIVATE ${STATIC_LINK})
+set(TRUST_SAMPLES ${CMAKE_BINARY_DIR}/trust-samples)
+add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
+  ${CMAKE_SOURCE_DIR}/tools/make-test-signing samples ${TRUST_SAMPLES} ${PDROP_PUBLISHER}
+  $<TARGET_FILE:sample_program>)
+set_tests_properties(win.trust_samples PROPERTIES FIXTURES_SETUP trust_samples RESOURCE_LOCK wineprefix)
+set_property(TEST win.tests APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
+set_property(TEST win.tests APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
+
 file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/standins/*.cpp)
 foreach(src ${STANDIN_SOURCES})
   get_filename_component(name ${src} NAME_WE)

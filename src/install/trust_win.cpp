@@ -1,0 +1,188 @@
+#include "install/trust_win.h"
+
+#include <windows.h>
+// wincrypt.h before wintrust.h: the lean windows.h leaves it out.
+#include <wincrypt.h>
+#include <wintrust.h>
+#include <softpub.h>
+
+#include <utility>
+
+#include "platform/system_library_win.h"
+
+namespace install {
+namespace {
+
+// The program's own texts, the publisher name among them, are code page 936.
+constexpr UINT kTextCodePage = 936;
+
+// wintrust.dll and crypt32.dll are not KnownDLLs: loaded from System32, never imported.
+struct TrustApi {
+  using WinVerifyTrustFn = LONG(WINAPI*)(HWND, GUID*, LPVOID);
+  using ProvDataFn = CRYPT_PROVIDER_DATA*(WINAPI*)(HANDLE);
+  using ProvSignerFn = CRYPT_PROVIDER_SGNR*(WINAPI*)(CRYPT_PROVIDER_DATA*, DWORD, BOOL, DWORD);
+  using GetNameFn = DWORD(WINAPI*)(PCCERT_CONTEXT, DWORD, DWORD, void*, LPWSTR, DWORD);
+  using ChainPolicyFn = BOOL(WINAPI*)(LPCSTR, PCCERT_CHAIN_CONTEXT, PCERT_CHAIN_POLICY_PARA,
+                                      PCERT_CHAIN_POLICY_STATUS);
+
+  platform::SystemLibrary wintrust{L"wintrust.dll"};
+  platform::SystemLibrary crypt32{L"crypt32.dll"};
+  WinVerifyTrustFn verify = wintrust.Get<WinVerifyTrustFn>("WinVerifyTrust");
+  ProvDataFn provData = wintrust.Get<ProvDataFn>("WTHelperProvDataFromStateData");
+  ProvSignerFn provSigner = wintrust.Get<ProvSignerFn>("WTHelperGetProvSignerFromChain");
+  GetNameFn getName = crypt32.Get<GetNameFn>("CertGetNameStringW");
+  ChainPolicyFn chainPolicy = crypt32.Get<ChainPolicyFn>("CertVerifyCertificateChainPolicy");
+
+  bool complete() const { return verify && provData && provSigner && getName && chainPolicy; }
+};
+
+bool Refuse(std::string* reason, std::string text) {
+  if (reason) *reason = std::move(text);
+  return false;
+}
+
+std::string Hex(DWORD code) {
+  char text[] = "(0x00000000)";
+  for (int i = 0; i < 8; ++i) text[10 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
+  return text;
+}
+
+// Empty when the text is not valid in the code page: such a name matches nothing.
+std::wstring Widen(const char* text, UINT codePage) {
+  int n = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, &wide[0], n);
+  wide.resize(static_cast<size_t>(n) - 1);
+  return wide;
+}
+
+// A certificate name for the log line: ANSI, and no control characters that could
+// forge or break lines.
+std::string ForLog(const std::wstring& name) {
+  if (name.empty()) return "(no name)";
+  int n = ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return "(unprintable name)";
+  std::string text(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, &text[0], n, nullptr, nullptr);
+  text.resize(static_cast<size_t>(n) - 1);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+std::string DescribeVerdict(LONG status) {
+  const char* what;
+  switch (status) {
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+      what = "unsigned";
+      break;
+    case TRUST_E_BAD_DIGEST:
+    case TRUST_E_CERT_SIGNATURE:
+    case TRUST_E_NO_SIGNER_CERT:
+      what = "signature invalid";
+      break;
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_UNTRUSTEDTESTROOT:
+    case CERT_E_CHAINING:
+    case CERT_E_EXPIRED:
+    case CERT_E_REVOKED:
+    case CERT_E_WRONG_USAGE:
+    case TRUST_E_EXPLICIT_DISTRUST:
+    case TRUST_E_SUBJECT_NOT_TRUSTED:
+      what = "signer not trusted";
+      break;
+    default:
+      what = "signature rejected";
+      break;
+  }
+  return std::string(what) + " " + Hex(static_cast<DWORD>(status));
+}
+
+std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {
+  void* oid = const_cast<char*>(szOID_COMMON_NAME);
+  DWORD n = api.getName(cert, CERT_NAME_ATTR_TYPE, 0, oid, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring name(n, L'\0');
+  n = api.getName(cert, CERT_NAME_ATTR_TYPE, 0, oid, &name[0], n);
+  name.resize(n ? n - 1 : 0);
+  return name;
+}
+
+// After WinVerifyTrust accepted the file: the signer must chain to a trusted root
+// and be the publisher. Returns the refusal, or empty when the signer is accepted.
+std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& publisher) {
+  CRYPT_PROVIDER_DATA* provider = api.provData(state);
+  CRYPT_PROVIDER_SGNR* signer = provider ? api.provSigner(provider, 0, FALSE, 0) : nullptr;
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
+      !signer->pasCertChain[0].pCert || !signer->pChainContext) {
+    return "no signer certificate";
+  }
+  // WinVerifyTrust applies this policy itself, but not every implementation does:
+  // Wine 8 skips it for certificates signed with SHA-256 and then accepts any root.
+  CERT_CHAIN_POLICY_PARA para{};
+  para.cbSize = sizeof para;
+  CERT_CHAIN_POLICY_STATUS policy{};
+  policy.cbSize = sizeof policy;
+  if (!api.chainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, signer->pChainContext, &para, &policy)) {
+    return "signer not trusted " + Hex(::GetLastError());
+  }
+  if (policy.dwError != ERROR_SUCCESS) return "signer not trusted " + Hex(policy.dwError);
+
+  const std::wstring name = CommonName(api, signer->pasCertChain[0].pCert);
+  if (name != publisher) return "signer " + ForLog(name) + " is not the publisher";
+  return {};
+}
+
+}  // namespace
+
+bool OpenVerifiedInstaller(const std::string& path, const char* publisher,
+                           platform::FileHandle& held, std::string* reason) {
+  held.reset();
+  const std::wstring expected = publisher ? Widen(publisher, kTextCodePage) : std::wstring();
+  if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
+  const std::wstring widePath = Widen(path.c_str(), CP_ACP);
+  if (widePath.empty()) return Refuse(reason, "bad file name");
+
+  // Read sharing only: from here on nobody can write, replace or delete the file, and
+  // one that somebody already has open for writing cannot be opened at all.
+  platform::FileHandle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return Refuse(reason, "cannot open the file, error " + std::to_string(::GetLastError()));
+
+  TrustApi api;
+  if (!api.complete()) return Refuse(reason, "signature check unavailable");
+
+  // The check reads through our handle, so it sees exactly what stays locked.
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = widePath.c_str();
+  fileInfo.hFile = file.get();
+
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  // No revocation look-ups: they can hang for minutes without a network.
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwUIContext = WTD_UICONTEXT_EXECUTE;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);  // no interactive user
+  const LONG status = api.verify(noWindow, &action, &data);
+  std::string refusal = status == ERROR_SUCCESS ? CheckSigner(api, data.hWVTStateData, expected)
+                                                : DescribeVerdict(status);
+  data.dwStateAction = WTD_STATEACTION_CLOSE;
+  api.verify(noWindow, &action, &data);
+
+  if (!refusal.empty()) return Refuse(reason, std::move(refusal));
+  held = std::move(file);
+  return true;
+}
+
+}  // namespace install

@@ -1,0 +1,138 @@
+// The signature check on real signed files. tools/make-test-signing (the ctest fixture
+// win.trust_samples) makes copies of a program that exits with 7: unsigned, signed by
+// the publisher, by a foreign signer (CN "测试发行商") under the same CA, self-signed
+// with the publisher's name, and publisher-signed with a code byte flipped; the test
+// prefix trusts that CA.
+#include <windows.h>
+#include <shellapi.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "install/trust_win.h"
+#include "platform/unique_handle_win.h"
+
+namespace {
+
+const char kForeign[] = "测试发行商";  // GBK here, as all the program's texts
+
+class TrustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("PDROP_TRUST_SAMPLES");
+    ASSERT_NE(dir, nullptr) << "PDROP_TRUST_SAMPLES is not set: run through ctest";
+    // A Unix path; Wine shows the Unix root as drive Z:.
+    dir_ = std::string("Z:") + dir;
+    for (char& c : dir_) {
+      if (c == '/') c = '\\';
+    }
+    ASSERT_NE(GetFileAttributesA(Sample("publisher.exe").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no samples in " << dir_;
+  }
+  std::string Sample(const char* name) const { return dir_ + "\\" + name; }
+
+  std::string dir_;
+};
+
+struct Case {
+  const char* file;
+  std::string publisher;
+  bool accepted;
+  std::string reason;  // how the refusal's text starts
+};
+
+TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
+  const std::string publisher = build::kPublisher;
+  const std::string wrongSigner = std::string("signer ") + publisher + " is not the publisher";
+  std::vector<Case> cases = {
+      {"publisher.exe", publisher, true, ""},
+      {"unsigned.exe", publisher, false, "unsigned"},
+      {"tampered.exe", publisher, false, "signature invalid"},
+      {"untrusted.exe", publisher, false, "signer not trusted"},
+      {"foreign.exe", publisher, false, std::string("signer ") + kForeign + " is not the publisher"},
+      {"missing.exe", publisher, false, "cannot open the file, error 2"},
+      // The name is compared as a whole, and the setting decides who the publisher is.
+      {"foreign.exe", kForeign, true, ""},
+      {"foreign.exe", std::string(kForeign, sizeof kForeign - 3), false, "signer "},
+      {"publisher.exe", publisher.substr(0, publisher.size() - 1), false, wrongSigner},
+      {"publisher.exe", publisher + " Ltd", false, wrongSigner},
+      {"publisher.exe", "", false, "no publisher"},
+  };
+  // Letter case matters too.
+  for (size_t i = 0; i < publisher.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(publisher[i]);
+    if (std::isalpha(c)) {
+      std::string flipped = publisher;
+      flipped[i] = static_cast<char>(std::islower(c) ? std::toupper(c) : std::tolower(c));
+      cases.push_back({"publisher.exe", flipped, false, wrongSigner});
+      break;
+    }
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " for publisher \"" + c.publisher + "\"");
+    platform::FileHandle held;
+    std::string reason;
+    EXPECT_EQ(install::OpenVerifiedInstaller(Sample(c.file), c.publisher.c_str(), held, &reason),
+              c.accepted)
+        << reason;
+    EXPECT_EQ(static_cast<bool>(held), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(reason.compare(0, c.reason.size(), c.reason), 0) << reason;
+    }
+  }
+}
+
+TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
+  const std::string path = Sample("publisher.exe");
+  platform::FileHandle held;
+  ASSERT_TRUE(install::OpenVerifiedInstaller(path, build::kPublisher, held, nullptr));
+
+  platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileA(path.c_str()));
+  EXPECT_FALSE(MoveFileA(path.c_str(), Sample("moved.exe").c_str()));
+
+  // The shell opens the image for reading and executing, which read sharing allows.
+  SHELLEXECUTEINFOA run{};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  run.lpFile = path.c_str();
+  run.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteExA(&run)) << GetLastError();
+  platform::KernelHandle process(run.hProcess);
+  ASSERT_TRUE(process);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+  DWORD exitCode = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.get(), &exitCode));
+  EXPECT_EQ(exitCode, 7u);
+
+  // Once let go, the file is an ordinary file again.
+  held.reset();
+  writer.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           0, nullptr));
+  EXPECT_TRUE(writer) << GetLastError();
+}
+
+TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
+  // Whoever holds a write handle could change the file after the check.
+  const std::string path = Sample("publisher.exe");
+  platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer) << GetLastError();
+  platform::FileHandle held;
+  std::string reason;
+  EXPECT_FALSE(install::OpenVerifiedInstaller(path, build::kPublisher, held, &reason));
+  EXPECT_FALSE(held);
+  EXPECT_EQ(reason, "cannot open the file, error 32");
+}
+
+}  // namespace
