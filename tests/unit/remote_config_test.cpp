@@ -1,0 +1,35 @@
+#include "config/remote_config.h"
+
+#include <gtest/gtest.h>
+
+#include "config/endpoints.h"
+
+TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
+  const std::string builtIn = endpoints::ConfigBaseUrl();
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, builtIn},
+      {{""}, builtIn},
+      {{"http://host/cfg/"}, "http://host/cfg/"},
+      {{"http://host/cfg"}, "http://host/cfg"},
+      {{"http://"}, "http://"},
+      {{"HTTP://host/"}, builtIn},
+      {{"Http://host/"}, builtIn},
+      {{"https://host/"}, builtIn},
+      {{" http://host/"}, builtIn},
+      {{"http:/host/"}, builtIn},
+      {{"-testui", "http://host/"}, builtIn},
+      {{"http://host/a%20b/%d%s/", "-testui"}, "http://host/a%20b/%d%s/"},
+  };
+  for (const auto& [arguments, base] : cases) {
+    SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
+    EXPECT_EQ(ConfigBaseFor(arguments), base);
+  }
+}
+
+TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted) {
+  EXPECT_EQ(GeneralConfigUrl("http://h/p/"), "http://h/p/pdrop.dat");
+  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
+  EXPECT_EQ(GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
+  EXPECT_EQ(GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
+  EXPECT_EQ(GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
+}
