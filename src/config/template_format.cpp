@@ -1,6 +1,7 @@
 #include "config/template_format.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -77,26 +78,30 @@ bool IsKnownType(char type) { return std::string_view("cCdisSuxXp").find(type) !
 
 // The argument kind a conversion reads, or nothing when no caller can supply it
 // (wide texts and characters, 64-bit and pointer-sized numbers, pointers).
-bool ArgumentKindOf(char type, Size size, TemplateArg::Kind& kind) {
+std::optional<TemplateArg::Kind> ArgumentKindOf(char type, Size size) {
   const bool wideByPrefix = size == Size::kLong || size == Size::kWide;
   switch (type) {
     case 's':
+      if (wideByPrefix) return std::nullopt;
+      return TemplateArg::Kind::kText;
     case 'c':
-      kind = type == 's' ? TemplateArg::Kind::kText : TemplateArg::Kind::kInteger;
-      return !wideByPrefix;
+      if (wideByPrefix) return std::nullopt;
+      return TemplateArg::Kind::kInteger;
     case 'S':
+      if (size != Size::kShort) return std::nullopt;
+      return TemplateArg::Kind::kText;
     case 'C':
-      kind = type == 'S' ? TemplateArg::Kind::kText : TemplateArg::Kind::kInteger;
-      return size == Size::kShort;
+      if (size != Size::kShort) return std::nullopt;
+      return TemplateArg::Kind::kInteger;
     case 'd':
     case 'i':
     case 'u':
     case 'x':
     case 'X':
-      kind = TemplateArg::Kind::kInteger;
-      return size != Size::k64Bit && size != Size::kPointer;
+      if (size == Size::k64Bit || size == Size::kPointer) return std::nullopt;
+      return TemplateArg::Kind::kInteger;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
@@ -182,10 +187,9 @@ std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_
       continue;
     }
     const char type = tmpl[at++];
-    TemplateArg::Kind kind;
-    const bool supported = ArgumentKindOf(type, conversion.size, kind);
+    const std::optional<TemplateArg::Kind> kind = ArgumentKindOf(type, conversion.size);
     const TemplateArg* arg = nextArg < count ? &args[nextArg++] : nullptr;
-    if (!supported || arg == nullptr || arg->kind != kind) {
+    if (!kind || arg == nullptr || arg->kind != *kind) {
       out.Append(tmpl.substr(start, at - start));  // shown as written; nothing read
       continue;
     }

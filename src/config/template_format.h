@@ -26,7 +26,7 @@
 inline constexpr size_t kMaxTemplateOutput = 1023;  // the platform's 1,024-byte buffer
 
 // One argument: a text (read up to its first NUL byte, as a C string would be)
-// or a signed 32-bit integer.
+// or a signed 32-bit integer. A text is only viewed: it must outlive the call.
 struct TemplateArg {
   enum class Kind { kText, kInteger };
 

@@ -77,7 +77,8 @@ TEST(TemplateFormat, MissingOrMismatchedArgumentsAreShownAsWritten) {
 }
 
 TEST(TemplateFormat, TextsAndTemplatesEndAtTheirFirstNul) {
-  const TemplateArg arg("ab\0cd"s);
+  const std::string text = "ab\0cd"s;
+  const TemplateArg arg(text);
   EXPECT_EQ(FormatTemplate("[%s]", &arg, 1), "[ab]");
   EXPECT_EQ(FormatTemplate("x\0%s"s, &arg, 1), "x");
 }
