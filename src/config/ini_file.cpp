@@ -46,6 +46,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   // is ever looked up, so the lines under a repeated head are dropped.
   std::unordered_set<std::string> seen;
   size_t current = kNoSection;  // lines before the first section head belong nowhere too
+  // A UTF-8 byte order mark would hide a section head on the first line.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   ForEachLine(bytes, [&](std::string_view rawLine) {
     const std::string_view line = Trim(rawLine);
     if (line.empty() || line.front() == ';') return;

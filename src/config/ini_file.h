@@ -5,7 +5,8 @@
 //  - the first occurrence of a key in a section wins; only the first section of
 //    a name counts (the lines under a repeated head are never found);
 //  - lines that begin with ";" are comments; CR LF, LF and CR end lines;
-//  - a line is read up to its first NUL byte.
+//  - a line is read up to its first NUL byte; a leading UTF-8 byte order mark
+//    is skipped (the bytes are never converted).
 // Any bytes load: the reader never fails, it just finds fewer entries.
 #pragma once
 

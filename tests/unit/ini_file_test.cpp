@@ -40,6 +40,7 @@ TEST(IniFile, FindsValuesByTheRulesOfTheFormat) {
       {"no final line end", "[ui]\ncaption=x", "ui", "caption", "x"},
       {"line cut at NUL", "[ui]\ncaption=ab\0cd\n"s, "ui", "caption", "ab"},
       {"NUL hides the rest of its line only", "[ui]\n\0caption=no\ncaption=yes\n"s, "ui", "caption", "yes"},
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF[ui]\ncaption=x\n", "ui", "caption", "x"},
       {"GBK bytes are kept", "[ui]\ncaption=\xC0\xBD\xB4\xA8\n", "ui", "caption", "\xC0\xBD\xB4\xA8"},
   };
   for (const auto& c : cases) {

@@ -104,6 +104,7 @@ TEST_F(IniPlatform, ValuesMatchGetPrivateProfileStringA) {
       {"lone CR ends a line", "[ui]\rcaption=x\rnext=y", "ui", "caption"},
       {"NUL in a value", "[ui]\ncaption=ab\0cd\n"s, "ui", "caption"},
       {"NUL before a line", "[ui]\n\0caption=no\ncaption=yes\n"s, "ui", "caption"},
+      {"UTF-8 byte order mark", "\xEF\xBB\xBF[ui]\ncaption=x\n", "ui", "caption"},
       {"tab and form feed", "[ui]\n\fcaption=x\f\n", "ui", "caption"},
   };
   for (const LookupCase& c : cases) {
