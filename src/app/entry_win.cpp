@@ -1,8 +1,21 @@
 #include <windows.h>
 
+#include "app/program_args_win.h"
+#include "app/startup_win.h"
 #include "platform/system_library_win.h"
+#include "ui/application_win.h"
+#include "ui/image_decoders.h"
+#include "ui/progress_form_win.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything can load a DLL: the program runs elevated from a downloads folder.
   platform::RestrictDllSearchToSystem32();
-  ::ExitProcess(0);
+  RegisterBuiltInImageDecoders(imageDecoders);
+
+  Application application(instance, kApplicationCaption);
+  // The quiet path ends the process inside; what returns is the install path's.
+  ProgressForm form(application, DecideLaunchPath(ProgramArguments()));
+  form.Show();
+  application.Run();
+  return 0;
 }

@@ -1,0 +1,43 @@
+#include "app/startup_win.h"
+
+#include <windows.h>
+
+#include "app/handoff_win.h"
+#include "app/launch_decision.h"
+#include "app/program_args_win.h"
+#include "build_settings.h"
+#include "config/remote_config_win.h"
+#include "install/lookup_win.h"
+#include "install/maintenance_win.h"
+
+namespace {
+
+LaunchFacts GatherFacts(const Configuration& config, const std::string& installedVersion,
+                        const std::vector<std::string>& args) {
+  LaunchFacts facts;
+  facts.testUiSwitch = HasSwitch(args, "testui", EqualIgnoringCase);
+  facts.installedIsLatest = config.IsLatest(installedVersion);
+  facts.updateForced = config.IsForcedUpdate(installedVersion);
+  facts.mainDownloaderRunning = IsMainDownloaderRunning();
+  facts.mustUninstall = config.MustUninstall(installedVersion);
+  return facts;
+}
+
+}  // namespace
+
+std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args) {
+  auto config = std::make_unique<Configuration>();
+  LoadRemoteConfig(*config, args);
+  const std::string installedVersion = GetInstalledVersion();
+
+  const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
+  if (decision.path == LaunchPath::kQuiet) {
+    HandOff(build::kGameNumber);
+    ::ExitProcess(0);
+  }
+  if (decision.uninstallFirst) {
+    const std::string dir = GetMainDownloaderDir();
+    if (!dir.empty()) RunUninstaller(dir);
+  }
+  return config;
+}

@@ -1,0 +1,46 @@
+#include "ui/application_win.h"
+
+namespace {
+
+constexpr char kWindowClass[] = "PdropApplication";
+
+LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+Application::Application(HINSTANCE instance, const char* caption) : instance_(instance), caption_(caption) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ApplicationProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kWindowClass;
+  wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  ::RegisterClassA(&wc);
+  window_ = ::CreateWindowExA(0, kWindowClass, caption_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                              nullptr, nullptr, instance, nullptr);
+}
+
+Application::~Application() {
+  if (window_) ::DestroyWindow(window_);
+}
+
+void Application::ShowAt(int left, int top) {
+  MoveTo(left, top);
+  ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
+void Application::MoveTo(int left, int top) {
+  ::SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Application::Minimize() { ::ShowWindow(window_, SW_SHOWMINNOACTIVE); }
+
+void Application::Run() {
+  MSG msg;
+  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}

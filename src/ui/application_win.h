@@ -1,0 +1,35 @@
+// The application object: an invisible top-level window that carries the program's
+// caption in the taskbar and owns the progress window, so that minimising it hides the
+// progress window and restoring it brings the progress window back.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+inline constexpr char kApplicationCaption[] = "下载器";
+
+class Application {
+ public:
+  Application(HINSTANCE instance, const char* caption);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  HINSTANCE instance() const { return instance_; }
+  HWND window() const { return window_; }
+  const std::string& caption() const { return caption_; }
+
+  // Shows the zero-sized application window (its taskbar button) at `left`, `top`.
+  void ShowAt(int left, int top);
+  void MoveTo(int left, int top);
+  void Minimize();
+
+  // Runs the message loop until a quit message arrives.
+  void Run();
+
+ private:
+  HINSTANCE instance_;
+  std::string caption_;
+  HWND window_ = nullptr;
+};

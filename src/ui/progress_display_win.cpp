@@ -1,0 +1,41 @@
+#include "ui/progress_display_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "config/template_format.h"
+#include "ui/progress_math.h"
+
+namespace {
+
+// Process-wide, as the worker's callback is a plain function: the window and template
+// are written once before the worker exists; the rest is touched only by the worker.
+HWND progressWindow = nullptr;
+const std::string* progressTemplate = nullptr;
+ProgressDisplayState displayState;
+char progressLine[kMaxTemplateOutput + 1];
+
+}  // namespace
+
+void PublishProgressWindow(HWND window, const std::string* lineTemplate) {
+  progressWindow = window;
+  progressTemplate = lineTemplate;
+}
+
+bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick) {
+  if (!progressWindow || !progressTemplate) return true;
+  const ProgressSample sample = {total, received, startTick, ::GetTickCount()};
+  const ProgressUpdate update = ComputeProgressUpdate(sample, displayState, *progressTemplate);
+  displayState = update.next;
+  if (!update.send) return true;
+  const size_t length = std::min(update.line.size(), sizeof(progressLine) - 1);
+  std::memcpy(progressLine, update.line.data(), length);
+  progressLine[length] = '\0';
+  ::SendMessageA(progressWindow, kProgressMessage, static_cast<WPARAM>(update.value),
+                 reinterpret_cast<LPARAM>(progressLine));
+  return true;
+}
+
+const char* AcceptProgressLine(LPARAM line) {
+  return reinterpret_cast<const char*>(line) == progressLine ? progressLine : nullptr;
+}

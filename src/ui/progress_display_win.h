@@ -1,0 +1,24 @@
+// How the installer download's progress reaches the window: the worker's transfer calls
+// OnDownloadProgress, which sends the window one synchronous message per visible change.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// wParam: the progress value 0..10000; lParam: the new progress line (valid while the
+// message is handled).
+inline constexpr UINT kProgressMessage = WM_USER + 1000;
+
+// Publishes the window that receives progress and the template of its progress line;
+// called once when the window exists, before the worker starts.
+void PublishProgressWindow(HWND window, const std::string* progressTemplate);
+
+// The transfer's progress callback, on the worker thread. Always goes on.
+bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick);
+
+// On the GUI thread: the progress line a progress message carries, or null when the
+// message did not come from our worker (any program can send a window message number;
+// only our worker's line buffer is ever read).
+const char* AcceptProgressLine(LPARAM line);

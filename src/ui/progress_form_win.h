@@ -1,0 +1,76 @@
+// The progress window: one real top-level window and the common progress bar; every
+// other control is a rectangle that the window paints (double-buffered) and hit-tests.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "config/configuration.h"
+#include "platform/system_library_win.h"
+#include "ui/application_win.h"
+#include "ui/layout.h"
+#include "ui/skin_win.h"
+
+// How the window draws one of its labels; where is the layout's business.
+struct LabelStyle {
+  std::string text;
+  HFONT font = nullptr;
+  bool hasColor = false;
+  COLORREF color = 0;
+  UINT align = DT_LEFT;
+};
+
+class ProgressForm {
+ public:
+  // Builds the window from the configuration, fetches and applies the skin, and sets
+  // the title and the header's cursor. The window is not shown yet.
+  ProgressForm(Application& application, std::unique_ptr<Configuration> config);
+  ~ProgressForm();
+  ProgressForm(const ProgressForm&) = delete;
+  ProgressForm& operator=(const ProgressForm&) = delete;
+
+  HWND window() const { return window_; }
+  const Configuration& config() const { return *config_; }
+
+  // Shows the window; its first showing starts the installer worker.
+  void Show();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void BuildWindow();
+  void ApplySkin();
+  void LayoutControls(const ui::SkinPictures& pictures);
+  ui::Size TextSize(const LabelStyle& label) const;
+
+  void Paint();
+  void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
+
+  ui::WindowControl HitTest(POINT client) const;
+  void OnButtonDown(POINT client, bool leftButton);
+  void OnLeftButtonUp(POINT client);
+  bool OnSetCursor();
+  void Click(ui::WindowControl control);
+  void BeginDrag();
+
+  void OnClose(WPARAM wParam);
+  void ConfirmCancel();
+  void OnShown();
+  void OnProgress(WPARAM value, LPARAM line);
+
+  Application& application_;
+  std::unique_ptr<Configuration> config_;
+  platform::SystemLibrary commonControls_;
+
+  HWND window_ = nullptr;
+  HWND progressBar_ = nullptr;
+  ui::WindowLayout layout_;
+  LabelStyle captionLabel_, descriptionLabel_, progressLabel_, link1Label_, link2Label_;
+  SkinBitmap headerBitmap_, backgroundBitmap_, closeBitmap_;
+  HFONT linkFont_ = nullptr, captionFont_ = nullptr, textFont_ = nullptr;
+  ui::WindowControl pressed_ = ui::WindowControl::kNone;
+  bool workerStarted_ = false;
+};

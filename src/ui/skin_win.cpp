@@ -1,0 +1,62 @@
+#include "ui/skin_win.h"
+
+#include <cstring>
+
+#include "net/http_win.h"
+#include "ui/image_decoders.h"
+
+void SkinBitmap::Assign(const PixelBuffer& picture) {
+  Reset();
+  if (picture.IsEmpty()) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top-down rows, as decoded
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return;
+  std::memcpy(bits, picture.pixels.data(), picture.pixels.size() * sizeof(uint32_t));
+  handle_ = bitmap;
+  width_ = picture.width;
+  height_ = picture.height;
+}
+
+void SkinBitmap::Reset() {
+  if (handle_) ::DeleteObject(handle_);
+  handle_ = nullptr;
+  width_ = height_ = 0;
+}
+
+void SkinBitmap::Draw(HDC dc, int x, int y) const {
+  if (IsEmpty()) return;
+  HDC source = ::CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(source, handle_);
+  ::BitBlt(dc, x, y, width_, height_, source, 0, 0, SRCCOPY);
+  ::SelectObject(source, old);
+  ::DeleteDC(source);
+}
+
+namespace {
+
+// Stops the transfer once the body has passed the limit; such a body is then dropped.
+bool WithinSkinFileLimit(int32_t, int32_t received, uint32_t) { return received <= kMaxSkinFileBytes; }
+
+}  // namespace
+
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap) {
+  if (address.empty()) return false;
+  std::string body;
+  const bool fetched = net::HttpGet(address, body, std::string(), nullptr, WithinSkinFileLimit) == 200;
+  if (fetched && body.size() <= static_cast<size_t>(kMaxSkinFileBytes)) {
+    PixelBuffer picture;
+    if (DecodeImage(imageDecoders, ImageExtension(address), reinterpret_cast<const uint8_t*>(body.data()),
+                    body.size(),
+                    picture)) {
+      bitmap.Assign(picture);
+    }
+  }
+  return fetched;
+}

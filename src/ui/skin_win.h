@@ -1,0 +1,43 @@
+// Skin pictures: fetched by address, decoded by the extension at the address's end,
+// and held as bitmaps the window copies to the screen 1:1.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/pixel_buffer.h"
+
+// A GDI bitmap (a 32-bit top-down DIB section) with its size; empty is 0 x 0.
+class SkinBitmap {
+ public:
+  SkinBitmap() = default;
+  ~SkinBitmap() { Reset(); }
+  SkinBitmap(const SkinBitmap&) = delete;
+  SkinBitmap& operator=(const SkinBitmap&) = delete;
+
+  bool IsEmpty() const { return handle_ == nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  HBITMAP handle() const { return handle_; }
+
+  // Replaces the bitmap by the picture; an empty picture empties it.
+  void Assign(const PixelBuffer& picture);
+  void Reset();
+
+  // Copies the bitmap 1:1 to `dc` with its top-left corner at (x, y).
+  void Draw(HDC dc, int x, int y) const;
+
+ private:
+  HBITMAP handle_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// A skin picture file larger than this is not a skin: the transfer stops and nothing
+// is decoded, so a lying or hostile server cannot make the program hold gigabytes.
+inline constexpr int32_t kMaxSkinFileBytes = 16 * 1024 * 1024;
+
+// Fetches `address` and decodes it into `bitmap` when the answer is 200. True when the
+// server answered 200, whatever the decoding gave; an empty address fetches nothing.
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap);

@@ -1,0 +1,292 @@
+"""What the end-to-end scenarios share: a fresh Wine prefix per scenario, the real
+pdrop2.exe run in it, the stand-in programs put in place, and readers for what a
+person or a peer would see afterwards (exit code, run log, records, registry, files)."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+from server import TestServer
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "standins"))
+from set_file_version import set_file_version  # noqa: E402
+
+BUILD = Path(os.environ.get("PDROP_BUILD", Path(__file__).resolve().parents[2] / "build" / "win64"))
+EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
+DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
+SERVER_ROOT = os.environ.get("PDROP_SERVER", "http://update.example.com")
+GAME_NUMBER = int(os.environ.get("PDROP_GAME_NUMBER", "18"))
+WINE = "/usr/lib/wine/wine64"
+WINESERVER = "/usr/lib/wine/wineserver"
+
+PRODUCT = "澜川下载器"
+PRODUCT_2010 = "澜川下载器 2010"
+COMPANY = "澜川网络"
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+MSG_WINDOW_CLASS = "Tkvna_downloader_MsgWin"
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+class WinePrefix:
+    """A Wine prefix of its own for one scenario, copied from a booted template: the
+    big system folder is hard-linked (Wine never writes there), the rest is copied."""
+
+    def __init__(self, name):
+        self.path = BUILD / "e2e" / "prefixes" / name
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": str(self.path),
+            "LOCPATH": str(DEPS / "locale"),
+            "LC_ALL": "zh_CN.UTF-8",
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        for var in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy"):
+            self.env.pop(var, None)
+        template = self._template()
+        self.stop()
+        shutil.rmtree(self.path, ignore_errors=True)
+        self.path.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copytree(template, self.path, symlinks=True,
+                        ignore=shutil.ignore_patterns("system32"))
+        shutil.copytree(template / "drive_c" / "windows" / "system32",
+                        self.path / "drive_c" / "windows" / "system32",
+                        symlinks=True, copy_function=os.link)
+        self.work = self.drive_c / "work"
+        self.work.mkdir()
+
+    @staticmethod
+    def _template():
+        template = BUILD / "e2e" / "template"
+        template.parent.mkdir(parents=True, exist_ok=True)
+        with open(str(template) + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not (template / ".booted").exists():
+                shutil.rmtree(template, ignore_errors=True)
+                env = dict(os.environ, WINEPREFIX=str(template), LOCPATH=str(DEPS / "locale"),
+                           LC_ALL="zh_CN.UTF-8", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                subprocess.run([WINE, "wineboot", "-i"], env=env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+                # Scenarios without a window run on Wine's null graphics driver; those
+                # with one switch their copy to X11 (see show_on).
+                subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
+                                "/d", "null", "/f"], env=env, check=True, capture_output=True, timeout=300)
+                subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
+                (template / ".booted").touch()
+        return template
+
+    def show_on(self, display):
+        """Makes the prefix's programs draw on `display` (before any of them runs)."""
+        user_reg = self.path / "user.reg"
+        text = user_reg.read_text(encoding="latin-1")
+        assert '"Graphics"="null"' in text
+        user_reg.write_text(text.replace('"Graphics"="null"', '"Graphics"="x11"'), encoding="latin-1")
+        self.env.update(display.env())
+
+    @property
+    def drive_c(self):
+        return self.path / "drive_c"
+
+    @property
+    def local_appdata(self):
+        return self.drive_c / "users" / "root" / "AppData" / "Local"
+
+    @property
+    def temp(self):
+        return self.local_appdata / "Temp"
+
+    def install_dir(self, product=PRODUCT):
+        return self.local_appdata / COMPANY / product
+
+    def windows_path(self, path):
+        """The Windows form of a path inside this prefix's drive C."""
+        rel = Path(path).relative_to(self.drive_c)
+        return "C:\\" + str(rel).replace("/", "\\")
+
+    def start(self, program, args=(), cwd=None, extra_env=None):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        return subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def run(self, program, args=(), cwd=None, extra_env=None, timeout=120):
+        proc = self.start(program, args, cwd, extra_env)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+            raise
+        return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
+
+    def reg(self, *args):
+        return subprocess.run([WINE, "reg", *args], env=self.env, capture_output=True, timeout=60)
+
+    def set_install_location(self, product, location):
+        """Registers an uninstall entry in the 32-bit registry view, as an installer would."""
+        r = self.reg("add", f"{UNINSTALL_KEY}\\{product}", "/v", "InstallLocation", "/d", location,
+                     "/f", "/reg:32")
+        assert r.returncode == 0, r.stderr
+
+    def uninstall_key_exists(self, product):
+        return self.reg("query", f"{UNINSTALL_KEY}\\{product}", "/reg:32").returncode == 0
+
+    def stop(self):
+        """Ends every process of the prefix (stand-ins left running included)."""
+        if self.path.exists():
+            subprocess.run([WINESERVER, "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+            subprocess.run([WINESERVER, "-w"], env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+
+
+def wait_for(predicate, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Scenario(unittest.TestCase):
+    """A scenario with its own prefix and its own local server."""
+
+    def setUp(self):
+        self.prefix = WinePrefix(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.server = TestServer()
+        self.server.start()
+        self.addCleanup(self.server.stop)
+        self.addCleanup(self.prefix.stop)
+
+    # ---- what the scenario sets up ---------------------------------------------------
+    def base_url(self):
+        return self.server.url("/pdrop2/")
+
+    def serve_config(self, general=None, game=None):
+        """Serves the general and per-game configuration files (UTF-8 text in the test,
+        GBK on the wire as the publisher writes them); None answers 404."""
+        for path, text in (("/pdrop2/pdrop.dat", general), (f"/pdrop2/games/{GAME_NUMBER}.dat", game)):
+            if text is None:
+                self.server.route(path, status=404)
+            else:
+                self.server.route(path, body=gbk(text))
+
+    def enable_log(self, cwd=None):
+        log = Path(cwd or self.prefix.work) / "pdrop2.log"
+        log.write_bytes(b"")
+        return log
+
+    def run_pdrop(self, args=None, timeout=120, extra_env=None):
+        args = [self.base_url()] if args is None else args
+        return self.prefix.run(EXE, args, extra_env=extra_env, timeout=timeout)
+
+    def log_lines(self):
+        data = (self.prefix.work / "pdrop2.log").read_bytes()
+        self.assertTrue(data == b"" or data.endswith(b"\r\n"), data)
+        return [line.decode("gbk") for line in data.split(b"\r\n")[:-1]]
+
+
+class Record:
+    """A stand-in's record file: lines "<key> <value>" in GBK."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+
+    def lines(self):
+        if not self.path.exists():
+            return []
+        return [line for line in self.path.read_bytes().decode("gbk", "replace").splitlines() if line]
+
+    def values(self, key):
+        return [line.split(" ", 1)[1] if " " in line else "" for line in self.lines()
+                if line.split(" ", 1)[0] == key]
+
+    def wait_for(self, key, timeout=30):
+        return wait_for(lambda: self.values(key), timeout)
+
+
+class StandIns:
+    """Puts the stand-in programs where the scenario wants them, each recording into
+    its own file in the scenario's work folder."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.main = Record(prefix.work / "main_downloader.record.txt")
+        self.uninstaller = Record(prefix.work / "uninstaller.record.txt")
+        self.installer = Record(prefix.work / "installer.record.txt")
+        self.browser = Record(prefix.work / "browser.record.txt")
+
+    def env(self, main_options="", installer_options=""):
+        return {
+            "PDROP_STANDIN_MAIN": main_options,
+            "PDROP_STANDIN_MAIN_RECORD": self.prefix.windows_path(self.main.path),
+            "PDROP_STANDIN_UNINSTALLER_RECORD": self.prefix.windows_path(self.uninstaller.path),
+            "PDROP_STANDIN_INSTALLER": installer_options,
+            "PDROP_STANDIN_INSTALLER_RECORD": self.prefix.windows_path(self.installer.path),
+            "PDROP_STANDIN_BROWSER_RECORD": self.prefix.windows_path(self.browser.path),
+        }
+
+    def install_main_downloader(self, folder, version, with_uninstaller=True):
+        """Puts a "varari.exe" of the given file version (and "uninst.exe") into `folder`."""
+        folder = Path(folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        image = (BUILD / "standin_main_downloader.exe").read_bytes()
+        (folder / "varari.exe").write_bytes(set_file_version(image, version))
+        if with_uninstaller:
+            shutil.copyfile(BUILD / "standin_uninstaller.exe", folder / "uninst.exe")
+        return folder / "varari.exe"
+
+    def start_running_main_downloader(self, version="1.0.0.1", options="exit_after_message=1;lifetime=120000"):
+        """A main downloader that is already running (from a folder of its own) before
+        the program starts; returns once its message window exists."""
+        exe = self.install_main_downloader(self.prefix.drive_c / "running", version, with_uninstaller=False)
+        record = Record(self.prefix.work / "running.record.txt")
+        env = self.env(main_options=options)
+        env["PDROP_STANDIN_MAIN_RECORD"] = self.prefix.windows_path(record.path)
+        self.prefix.start(exe, extra_env=env)
+        assert record.wait_for("window", timeout=60), "the running main downloader has no window"
+        return record
+
+
+class Display:
+    """An Xvfb server of the scenario's own on a free display number."""
+
+    def __init__(self, size="1024x768x24"):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+                                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def screenshot(self, path, window="root"):
+        subprocess.run(["import", "-display", self.name, "-window", window, str(path)], check=True, timeout=60)
+        return Path(path)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                              capture_output=True, text=True, timeout=60)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()

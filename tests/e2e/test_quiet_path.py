@@ -1,0 +1,159 @@
+"""The quiet path: with a current main downloader the program hands the game's task
+over at once and shows nothing."""
+
+import time
+import unittest
+
+from harness import EXE, GAME_NUMBER, PRODUCT, PRODUCT_2010, Scenario, StandIns, wait_for
+
+LATEST = "1.6.5.2288"
+GENERAL = f"[forceupdate]\nlatest={LATEST}\n"
+
+
+class QuietPath(Scenario):
+    def setUp(self):
+        super().setUp()
+        self.standins = StandIns(self.prefix)
+        self.server.route("/software2.xml", body=b"<software/>")
+
+    def run_pdrop(self, args=None, main_options="", timeout=120):
+        env = self.standins.env(main_options=main_options)
+        env["http_proxy"] = self.server.url("/")
+        return super().run_pdrop(args, timeout=timeout, extra_env=env)
+
+    def assert_handed_off(self, exe):
+        messages = self.standins.main.wait_for("message")
+        self.assertEqual(messages, [f"5108 {GAME_NUMBER} 0"])
+        self.assertEqual(self.standins.main.values("args"), ["/u"])
+        self.assertEqual(self.standins.main.values("exe")[0].lower(), self.prefix.windows_path(exe).lower())
+
+    def test_current_copy_is_handed_the_task_and_nothing_else_happens(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        log = self.enable_log()
+        result = self.run_pdrop()
+        self.assertEqual(result.returncode, 0)
+        self.assert_handed_off(exe)
+        window = self.standins.main.values("window")[0]
+        self.assertEqual(self.log_lines(), [
+            "software.xml updated",
+            "Executing " + self.prefix.windows_path(exe),
+            f"SendMessage {window}, 5108, {GAME_NUMBER}",
+        ])
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
+        self.assertEqual([r["path"] for r in self.server.requests() if r["path"].startswith("/pdrop2/")],
+                         ["/pdrop2/pdrop.dat", f"/pdrop2/games/{GAME_NUMBER}.dat"])
+        self.assertEqual(self.server.requests("/download/dazarad.exe"), [])
+        self.assertTrue(log.exists())
+
+    def test_copy_found_only_under_the_second_product_name(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(PRODUCT_2010), LATEST)
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+        # The software list belongs to the first product name, which has no folder: it
+        # is not fetched, and nothing is written at the drive's root.
+        self.assertEqual(self.server.requests("/software2.xml"), [])
+        self.assertFalse((self.prefix.drive_c / "software.xml").exists())
+
+    def test_copy_found_only_through_an_install_location_ending_in_a_separator(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
+        self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader\\")
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+
+    def test_lookup_creates_no_uninstall_keys(self):
+        # No copy and no "latest" entry: the quiet path, whose hand-off finds nothing.
+        self.serve_config(general="[ui]\ncaption=x\n")
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        for product in (PRODUCT, PRODUCT_2010):
+            self.assertFalse(self.prefix.uninstall_key_exists(product), product)
+
+    def test_older_copy_with_main_downloader_running_and_no_forced_update(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2282")
+        running = self.standins.start_running_main_downloader()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        # Launched again with "/u" all the same; the message goes to the first window
+        # of the class that is found.
+        self.assertEqual(wait_for(lambda: self.standins.main.values("args"), 30), ["/u"])
+        self.assertTrue(self.standins.main.values("exe")[0].lower().endswith("varari.exe"))
+        received = wait_for(lambda: running.values("message") + self.standins.main.values("message"), 30)
+        self.assertEqual(received, [f"5108 {GAME_NUMBER} 0"])
+        del exe
+
+    def test_no_log_file_means_no_log(self):
+        self.serve_config(general=GENERAL)
+        self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.standins.main.wait_for("message")
+        self.assertFalse((self.prefix.work / "pdrop2.log").exists())
+
+    def test_switch_lookalikes_do_not_skip_the_quiet_path(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        result = self.run_pdrop([self.base_url(), "testui", "-testui=1", "--testui"])
+        self.assertEqual(result.returncode, 0)
+        self.assert_handed_off(exe)
+
+
+class Configuration(Scenario):
+    """Where the configuration comes from, seen through the decision it leads to."""
+
+    def setUp(self):
+        super().setUp()
+        self.standins = StandIns(self.prefix)
+        self.server.route("/software2.xml", body=b"<software/>")
+
+    def run_with_proxy(self, args):
+        env = self.standins.env()
+        env["http_proxy"] = self.server.url("/")
+        return self.prefix.run(EXE, args, extra_env=env)
+
+    def test_only_an_exact_http_prefix_replaces_the_built_in_base(self):
+        for argument in ("HTTP://127.0.0.1/other/", " http://127.0.0.1/other/", "https://127.0.0.1/other/"):
+            with self.subTest(argument=argument):
+                self.server.reset()
+                self.assertEqual(self.run_with_proxy([argument]).returncode, 0)
+                hosts = {(r["host"], r["path"]) for r in self.server.requests() if r["path"].endswith(".dat")}
+                self.assertEqual(hosts, {("update.example.com", "/pdrop2/pdrop.dat"),
+                                         ("update.example.com", f"/pdrop2/games/{GAME_NUMBER}.dat")})
+
+    def test_base_without_trailing_separator_and_with_percent_signs(self):
+        base = self.server.url("/cfg%20dir/x")
+        self.assertEqual(self.run_with_proxy([base]).returncode, 0)
+        targets = [r["target"] for r in self.server.requests() if r["path"].endswith(".dat")]
+        self.assertEqual(len(targets), 2)
+        self.assertTrue(targets[0].endswith("/cfg%20dir/xpdrop.dat"), targets)
+        self.assertTrue(targets[1].endswith(f"/cfg%20dir/xgames/{GAME_NUMBER}.dat"), targets)
+
+    def test_per_game_file_alone_decides_when_the_general_one_is_missing(self):
+        # The per-game file names a latest version above the installed copy and a
+        # running main downloader is not there: without the general file the decision
+        # still follows the per-game one (install path, so no hand-off happens).
+        self.serve_config(general=None, game="[forceupdate]\nlatest=9.0.0.0\n0=1\n")
+        self.server.route("/download/dazarad.exe", status=404)
+        self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.enable_log()
+        result = self.prefix.run(EXE, [self.base_url()],
+                                 extra_env=dict(self.standins.env(), http_proxy=self.server.url("/")),
+                                 timeout=180)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.standins.main.values("message"), [])
+
+    def test_unreachable_server_keeps_the_built_in_values(self):
+        # No "latest" entry: the installed copy counts as current and gets the task.
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), "1.0.0.0")
+        started = time.monotonic()
+        result = self.prefix.run(EXE, ["http://127.0.0.1:9/pdrop2/"],
+                                 extra_env=self.standins.env())
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
+        self.assertEqual(self.standins.main.values("exe")[0].lower(), self.prefix.windows_path(exe).lower())
+        self.assertLess(time.monotonic() - started, 90)
+
+
+if __name__ == "__main__":
+    unittest.main()
