@@ -51,9 +51,11 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   ForEachLine(bytes, [&](std::string_view rawLine) {
     const std::string_view line = Trim(rawLine);
     if (line.empty() || line.front() == ';') return;
-    if (line.front() == '[') {
-      const size_t close = line.find(']');
-      const std::string_view name = Trim(line.substr(1, close == line.npos ? line.npos : close - 1));
+    // As on the platform, the name runs to the last "]"; without one the line is
+    // no head but an ordinary line.
+    const size_t close = line.front() == '[' ? line.rfind(']') : line.npos;
+    if (close != line.npos) {
+      const std::string_view name = Trim(line.substr(1, close - 1));
       current = kNoSection;
       if (seen.insert(LowerAscii(name)).second) {
         current = ini.sections_.size();

@@ -1,5 +1,6 @@
 // A small INI reader with the semantics the configuration needs:
-//  - "[name]" opens a section; section and key names match ASCII case-insensitively;
+//  - "[name]" opens a section (the name runs to the last "]"; a line without "]"
+//    is no head); section and key names match ASCII case-insensitively;
 //  - "key=value": the key is the text before the first "=", the value the text
 //    after it, both without surrounding blanks (space, tab, \v, \f); quotes are kept;
 //  - the first occurrence of a key in a section wins; only the first section of

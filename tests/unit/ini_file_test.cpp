@@ -35,6 +35,8 @@ TEST(IniFile, FindsValuesByTheRulesOfTheFormat) {
        std::nullopt},
       {"blanks inside the brackets", "[ ui ]\ncaption=x\n", "ui", "caption", "x"},
       {"text after the bracket", "[ui] junk\ncaption=x\n", "ui", "caption", "x"},
+      {"the name runs to the last ]", "[ui]x]\ncaption=x\n", "ui]x", "caption", "x"},
+      {"a head without ] is an ordinary line", "[ui]\n[other\ncaption=x\n", "ui", "caption", "x"},
       {"CR LF line ends", "[ui]\r\ncaption=x\r\nnext=y\r\n", "ui", "caption", "x"},
       {"lone CR ends a line", "[ui]\rcaption=x\rnext=y", "ui", "caption", "x"},
       {"no final line end", "[ui]\ncaption=x", "ui", "caption", "x"},

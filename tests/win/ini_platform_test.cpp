@@ -105,6 +105,11 @@ TEST_F(IniPlatform, ValuesMatchGetPrivateProfileStringA) {
       {"NUL in a value", "[ui]\ncaption=ab\0cd\n"s, "ui", "caption"},
       {"NUL before a line", "[ui]\n\0caption=no\ncaption=yes\n"s, "ui", "caption"},
       {"UTF-8 byte order mark", "\xEF\xBB\xBF[ui]\ncaption=x\n", "ui", "caption"},
+      {"head without ]", "[ui\ncaption=x\n", "ui", "caption"},
+      {"head without ] is an ordinary line", "[ui]\n[other\ncaption=x\n", "ui", "caption"},
+      {"head without ] with =", "[ui]\n[other=1\n", "ui", "[other"},
+      {"head with two ]", "[ui]x]\ncaption=x\n", "ui", "caption"},
+      {"head with two ], the longer name", "[ui]x]\ncaption=x\n", "ui]x", "caption"},
       {"tab and form feed", "[ui]\n\fcaption=x\f\n", "ui", "caption"},
   };
   for (const LookupCase& c : cases) {
