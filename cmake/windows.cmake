@@ -45,8 +45,10 @@ file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
 add_executable(win_tests ${WIN_TEST_SOURCES})
 target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
-# Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER.
+# Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
+# display of its own: Wine creates no window without one.
 add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
   ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>)
 set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 
@@ -73,6 +75,12 @@ foreach(src ${STANDIN_SOURCES})
   endif()
   list(APPEND STANDIN_TARGETS ${name})
 endforeach()
+# The stand-in installer carries the stand-in main downloader and uninstaller inside it.
+add_dependencies(standin_installer standin_main_downloader standin_uninstaller)
+target_include_directories(standin_installer PRIVATE ${CMAKE_BINARY_DIR})
+target_link_libraries(standin_installer PRIVATE shell32)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tools/standins/standin_installer.rc PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/standin_main_downloader.exe;${CMAKE_BINARY_DIR}/standin_uninstaller.exe")
 
 
 file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)

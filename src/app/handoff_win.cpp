@@ -1,0 +1,73 @@
+#include "app/handoff_win.h"
+
+#include <string>
+
+#include "app/run_log_win.h"
+#include "install/lookup_win.h"
+#include "install/maintenance_win.h"
+#include "install/process_win.h"
+
+namespace {
+
+constexpr char kMainDownloaderSwitch[] = "/u";
+
+HWND FindMessageWindow() { return ::FindWindowA(kMainDownloaderWindowClass, nullptr); }
+
+// Keeps a calling GUI thread responsive during the long wait.
+void DispatchPendingMessages() {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+// Window handles carry 32 significant bits, sign-extended on 64-bit Windows.
+int HandleAsInt(HWND window) { return static_cast<int>(reinterpret_cast<intptr_t>(window)); }
+
+HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
+  ::Sleep(timings.firstPauseMs);
+  const DWORD start = ::GetTickCount();
+  HWND window = nullptr;
+  while (!::IsWindow(window)) {
+    ::Sleep(timings.pollPauseMs);
+    window = FindMessageWindow();
+    DispatchPendingMessages();
+    // Unsigned difference: a wrap of the tick counter does not end the wait early.
+    if (::GetTickCount() - start > timings.windowWaitLimitMs) {
+      WriteLog(kLogFileName, "Failed to get Tkvna_downloader_MsgWin");
+      return nullptr;
+    }
+  }
+  return window;
+}
+
+}  // namespace
+
+bool IsMainDownloaderRunning() { return FindMessageWindow() != nullptr; }
+
+HWND HandOff(int taskCode) { return detail::HandOffWith(taskCode, {}, RefreshSoftwareList); }
+
+namespace detail {
+
+HWND HandOffWith(int taskCode, const HandOffTimings& timings, void (*refreshSoftwareList)()) {
+  std::string exe = FindMainDownloaderExe();
+  if (exe.empty()) return nullptr;
+  refreshSoftwareList();
+
+  WriteLog(kLogFileName, "Executing " + exe);
+  StartProgram(exe, kMainDownloaderSwitch);
+  HWND window = WaitForMessageWindow(timings);
+  if (!window) return nullptr;
+
+  WriteLog(kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
+                             std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
+  // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
+  // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutA(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
+                        timings.sendTimeoutMs, &ignored);
+  return window;
+}
+
+}  // namespace detail

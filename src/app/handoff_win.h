@@ -1,0 +1,34 @@
+// Handing the game's task to the main downloader: launch it with "/u", wait for its
+// message window and send it the task code.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
+inline constexpr UINT kHandOffMessage = 5108;
+
+// True when a main downloader's message window exists.
+bool IsMainDownloaderRunning();
+
+// Launches the installed main downloader and sends its window the hand-off message
+// with `taskCode`. Returns that window, or null when no copy is installed or its window
+// did not appear within ten minutes.
+HWND HandOff(int taskCode);
+
+namespace detail {
+
+struct HandOffTimings {
+  uint32_t firstPauseMs = 100;          // after the launch
+  uint32_t pollPauseMs = 100;           // before each look for the window
+  uint32_t windowWaitLimitMs = 600000;  // for the window to appear
+  // A receiver that never returns from the message must not hold us for ever; the
+  // message stays queued for it when the wait gives up.
+  uint32_t sendTimeoutMs = 30000;
+};
+
+// HandOff with its waits and its software list refresh given; for tests.
+HWND HandOffWith(int taskCode, const HandOffTimings& timings, void (*refreshSoftwareList)());
+
+}  // namespace detail

@@ -1,0 +1,25 @@
+// Upkeep of an installed copy: removing it silently and refreshing its software list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Runs "uninst.exe" from `dir` (the copy's folder, ending in "\") hidden with " /S" and
+// waits for it at most a minute. Its outcome is not needed: installing follows anyway.
+void RunUninstaller(const std::string& dir);
+
+// Downloads the software list into the folder of the copy installed under the first
+// product name, in up to five attempts, logging each outcome to the run log.
+void RefreshSoftwareList();
+
+namespace detail {
+
+struct RefreshSettings {
+  std::string url;          // where the software list is fetched from
+  uint32_t pauseMs = 500;   // after each failed attempt
+};
+
+// RefreshSoftwareList with its address and pause given; for tests.
+void RefreshSoftwareListWith(const RefreshSettings& settings);
+
+}  // namespace detail

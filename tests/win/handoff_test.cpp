@@ -1,0 +1,144 @@
+// Handing off to the stand-in main downloader, installed in the test prefix, with the
+// waits shortened.
+#include "app/handoff_win.h"
+
+#include <gtest/gtest.h>
+
+#include "app/run_log_win.h"
+#include "standin_fixture.h"
+
+namespace {
+
+using fixture::ScopedEnvironment;
+using fixture::StandinRecord;
+
+constexpr int kTaskCode = 18;
+
+int refreshCalls = 0;
+void CountRefresh() { ++refreshCalls; }
+
+class HandOffTest : public ::testing::Test {
+ protected:
+  HandOffTest()
+      : inFolder(folder.path()),
+        recordPath("PDROP_STANDIN_MAIN_RECORD", folder / "main.txt"),
+        record(folder / "main.txt") {}
+
+  void SetUp() override {
+    fixture::RemoveAllCopies();
+    refreshCalls = 0;
+    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));  // switches the run log on
+    ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (xvfb-run)";
+    ASSERT_FALSE(IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
+  }
+
+  static bool CanCreateWindows() {
+    HWND probe = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!probe) return false;
+    DestroyWindow(probe);
+    return true;
+  }
+
+  // The real pauses, with a limit that fails a test in seconds instead of minutes.
+  static detail::HandOffTimings Timings() {
+    detail::HandOffTimings timings;
+    timings.windowWaitLimitMs = 20000;
+    return timings;
+  }
+  void TearDown() override {
+    fixture::EndProcess(record.Pid(), 2000);
+    fixture::RemoveAllCopies();
+  }
+
+  HWND HandOffWithOptions(const std::string& options, const detail::HandOffTimings& timings) {
+    ScopedEnvironment settings("PDROP_STANDIN_MAIN", options);
+    return detail::HandOffWith(kTaskCode, timings, CountRefresh);
+  }
+
+  std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
+
+  TempFolder folder;
+  fixture::ScopedCurrentDirectory inFolder;
+  ScopedEnvironment recordPath;
+  StandinRecord record;
+};
+
+std::string HandleText(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(window))); }
+
+TEST_F(HandOffTest, LateWindowReceivesTheTask) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  HWND window = HandOffWithOptions("delay=1500", Timings());
+
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(refreshCalls, 1);
+  EXPECT_EQ(record.Value("args"), "/u");
+  EXPECT_EQ(record.Value("show"), std::to_string(SW_SHOWNORMAL));
+  EXPECT_EQ(record.Value("window"), HandleText(window));
+  ASSERT_TRUE(record.WaitFor("handled", 5000));  // sent, and waited for
+  EXPECT_EQ(record.Values("message"), std::vector<std::string>{"5108 18 0"});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
+                                             "SendMessage " + HandleText(window) + ", 5108, 18"}));
+  EXPECT_TRUE(record.WaitFor("exit", 5000));
+}
+
+TEST_F(HandOffTest, CopyUnderSecondProductNameIsLaunched) {
+  fixture::InstalledCopy copy(kProductName2010, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  HWND window = HandOffWithOptions("", Timings());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(record.Value("exe"), copy.exe());
+  ASSERT_FALSE(Log().empty());
+  EXPECT_EQ(Log().front(), "Executing " + copy.exe());
+}
+
+TEST_F(HandOffTest, WindowThatNeverAppearsIsGivenUp) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  detail::HandOffTimings timings = Timings();
+  timings.windowWaitLimitMs = 1000;
+
+  DWORD start = GetTickCount();
+  HWND window = HandOffWithOptions("window=0;lifetime=8000", timings);
+  DWORD elapsed = GetTickCount() - start;
+
+  EXPECT_EQ(window, nullptr);
+  EXPECT_GE(elapsed, 1100u);  // first pause plus the limit
+  EXPECT_LT(elapsed, 5000u);
+  EXPECT_EQ(record.Value("args"), "/u");  // it was launched
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(), "Failed to get Tkvna_downloader_MsgWin"}));
+  EXPECT_TRUE(record.Values("message").empty());
+}
+
+TEST_F(HandOffTest, NoInstalledCopyLaunchesAndLogsNothing) {
+  // A folder that lacks the program does not count either.
+  std::string leftover = fixture::ProductFolder(kProductName);
+  ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
+
+  DWORD start = GetTickCount();
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, Timings(), CountRefresh), nullptr);
+  EXPECT_EQ(HandOff(kTaskCode), nullptr);
+  EXPECT_LT(GetTickCount() - start, 1000u);
+  EXPECT_EQ(refreshCalls, 0);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  detail::HandOffTimings timings = Timings();
+  timings.sendTimeoutMs = 1000;
+
+  DWORD start = GetTickCount();
+  HWND window = HandOffWithOptions("hang=60000", timings);
+  DWORD elapsed = GetTickCount() - start;
+
+  ASSERT_NE(window, nullptr);
+  EXPECT_LT(elapsed, 10000u);
+  EXPECT_EQ(record.Values("message"), std::vector<std::string>{"5108 18 0"});  // it did arrive
+  EXPECT_TRUE(record.Values("handled").empty());
+  EXPECT_TRUE(IsMainDownloaderRunning());
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Finding the installed main downloader in the test prefix's real folders and registry.
+#include "install/lookup_win.h"
+
+#include <gtest/gtest.h>
+
+#include "install/process_win.h"
+#include "standin_fixture.h"
+
+namespace {
+
+using fixture::InstalledCopy;
+using fixture::UninstallEntry;
+
+class LookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fixture::RemoveAllCopies(); }
+  void TearDown() override { fixture::RemoveAllCopies(); }
+};
+
+TEST_F(LookupTest, NoCopyFindsNothingAndCreatesNoKeys) {
+  EXPECT_EQ(GetInstalledVersion(), "0");
+  EXPECT_EQ(GetMainDownloaderDir(), "");
+  EXPECT_EQ(FindMainDownloaderExe(), "");
+  for (const char* product : {kProductName, kProductName2010}) {
+    EXPECT_EQ(FindInstallDir(product), "");
+    EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_32KEY)) << product;
+    EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_64KEY)) << product;
+  }
+}
+
+TEST_F(LookupTest, CopyUnderSecondProductNameOnly) {
+  InstalledCopy copy(kProductName2010, "2.5.1.37");
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(FindInstallDir(kProductName), "");
+  EXPECT_EQ(FindInstallDir(kProductName2010), copy.folder());
+  EXPECT_EQ(FindMainDownloaderExe(), copy.exe());
+  EXPECT_EQ(GetInstalledVersion(), "2.5.1.37");
+  EXPECT_EQ(GetMainDownloaderDir(), copy.folder() + "\\");
+}
+
+TEST_F(LookupTest, FirstProductNameWins) {
+  InstalledCopy first(kProductName, "1.6.5.2288");
+  InstalledCopy second(kProductName2010, "9.0.0.0");
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_EQ(FindMainDownloaderExe(), first.exe());
+  EXPECT_EQ(GetInstalledVersion(), "1.6.5.2288");
+}
+
+TEST_F(LookupTest, FolderWithoutTheExeFallsBackToSecondName) {
+  InstalledCopy second(kProductName2010, "3.0.0.1");
+  ASSERT_TRUE(second.ok());
+  // A leftover folder of the first name, holding only the uninstaller.
+  std::string leftover = fixture::ProductFolder(kProductName);
+  ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
+  ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", leftover + "\\uninst.exe"));
+  EXPECT_EQ(FindMainDownloaderExe(), second.exe());
+}
+
+TEST_F(LookupTest, CopyFoundThroughInstallLocationEndingInSeparator) {
+  TempFolder elsewhere;
+  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", elsewhere / "varari.exe", "1.2.3.4"));
+  UninstallEntry entry(kProductName, elsewhere.path() + "\\");
+  ASSERT_TRUE(entry.ok());
+  EXPECT_EQ(FindInstallDir(kProductName), elsewhere.path() + "\\");
+  EXPECT_EQ(FindMainDownloaderExe(), elsewhere.path() + "\\\\varari.exe");
+  EXPECT_EQ(GetInstalledVersion(), "1.2.3.4");
+  EXPECT_EQ(GetMainDownloaderDir(), elsewhere.path() + "\\\\");
+}
+
+// The release build is 32-bit: an entry in the 64-bit view is one it cannot see.
+TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
+  TempFolder elsewhere;
+  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", elsewhere / "varari.exe", "1.2.3.4"));
+  std::string location = elsewhere.path();
+  UninstallEntry entry(kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
+  ASSERT_TRUE(entry.ok());
+  EXPECT_EQ(FindInstallDir(kProductName), "");
+  EXPECT_EQ(GetInstalledVersion(), "0");
+}
+
+TEST_F(LookupTest, InstallLocationValueForms) {
+  const char product[] = "pdrop-test-product";
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::string data;
+    std::string expected;
+  } cases[] = {
+      {"string", REG_SZ, std::string("C:\\Games\\x\0", 11), "C:\\Games\\x"},
+      {"no terminator", REG_SZ, "C:\\Games\\x", "C:\\Games\\x"},
+      {"cut at the first zero", REG_SZ, std::string("C:\\a\0C:\\b\0", 10), "C:\\a"},
+      {"expandable, not expanded", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9), "%TEMP%\\x"},
+      {"empty", REG_SZ, std::string(), ""},
+      {"number", REG_DWORD, std::string("\x01\x00\x00\x00", 4), ""},
+      {"binary", REG_BINARY, "C:\\Games", ""},
+      {"list of strings", REG_MULTI_SZ, std::string("C:\\a\0\0", 6), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UninstallEntry entry(product, c.type, c.data);
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(FindInstallDir(product), c.expected);
+  }
+}
+
+TEST_F(LookupTest, DirectoryNamedLikeTheExeIsNotACopy) {
+  // Once below the special folder, once through the uninstall entry.
+  std::string folder = fixture::ProductFolder(kProductName);
+  ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((folder + "\\varari.exe").c_str(), nullptr));
+  TempFolder elsewhere;
+  ASSERT_TRUE(CreateDirectoryA((elsewhere / "varari.exe").c_str(), nullptr));
+  UninstallEntry entry(kProductName2010, elsewhere.path());
+  ASSERT_TRUE(entry.ok());
+
+  EXPECT_EQ(FindMainDownloaderExe(), "");
+  EXPECT_EQ(GetInstalledVersion(), "0");
+}
+
+TEST_F(LookupTest, FileVersionText) {
+  TempFolder folder;
+  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", folder / "high.exe", "40000.65535.0.7"));
+  ASSERT_TRUE(fixture::CopyStandin("standin_browser", folder / "plain.exe"));  // no version resource
+  ASSERT_TRUE(WriteWholeFile(folder / "text.exe", "not a program"));
+
+  // The fixed file version, not the product version (9.8.7.6 in the stand-in), with
+  // every part unsigned.
+  EXPECT_EQ(GetFileVersionText(folder / "high.exe", kVersionFormat), "40000.65535.0.7");
+  EXPECT_EQ(GetFileVersionText(fixture::StandinExe("standin_main_downloader"), kVersionFormat), "1.0.0.1");
+  EXPECT_EQ(GetFileVersionText(folder / "plain.exe", kVersionFormat), "");
+  EXPECT_EQ(GetFileVersionText(folder / "text.exe", kVersionFormat), "");
+  EXPECT_EQ(GetFileVersionText(folder / "missing.exe", kVersionFormat), "");
+}
+
+TEST_F(LookupTest, CopyWithoutVersionInformationHasEmptyVersion) {
+  std::string folder = fixture::ProductFolder(kProductName);
+  ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(fixture::CopyStandin("standin_browser", folder + "\\varari.exe"));
+  EXPECT_EQ(GetInstalledVersion(), "");
+  EXPECT_EQ(GetMainDownloaderDir(), folder + "\\");
+}
+
+// The stand-in installer puts a copy where the lookup finds it: what the end-to-end
+// scenarios rely on.
+TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
+  TempFolder folder;
+  std::string installDir = folder / "games";
+  fixture::ScopedEnvironment record("PDROP_STANDIN_INSTALLER_RECORD", folder / "installer.txt");
+  fixture::ScopedEnvironment options("PDROP_STANDIN_INSTALLER", std::string("version=1.6.5.2288;register=1;product=") +
+                                                                   kProductName2010 + ";dir=" + installDir);
+  uint32_t exitCode = 99;
+  ASSERT_TRUE(ExecuteProgram(fixture::StandinExe("standin_installer"), " /S", exitCode, true, 60000));
+  ASSERT_EQ(exitCode, 0u);
+
+  EXPECT_EQ(FindMainDownloaderExe(), installDir + "\\varari.exe");
+  EXPECT_EQ(GetInstalledVersion(), "1.6.5.2288");
+  EXPECT_NE(GetFileAttributesA((installDir + "\\uninst.exe").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LookupTest, SpecialFolder) {
+  std::string folder = GetSpecialFolder(CSIDL_LOCAL_APPDATA, false);
+  EXPECT_EQ(folder, fixture::LocalAppData());
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetSpecialFolder(0x7FFF, false), "");  // no such folder
+}
+
+}  // namespace

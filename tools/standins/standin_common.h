@@ -1,0 +1,115 @@
+// Shared helpers of the stand-in programs: options from the environment and a record
+// file of what each program was asked to do. Texts are ANSI (GBK under code page 936).
+//
+// Options: one environment variable per program holding "key=value;key=value".
+// Record: the file named by the program's record variable, else "<exe name>.record.txt"
+// beside the exe. Each line is "<key> <value>" and is appended in one write, so a test
+// can read the file while the program runs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace standin {
+
+// Read in UTF-16 and converted: Wine's GetEnvironmentVariableA cuts a value with
+// double-byte characters short by one byte per such character.
+inline std::string EnvironmentText(const char* name) {
+  std::wstring wideName(name, name + std::char_traits<char>::length(name));  // ASCII names
+  std::wstring wide(32768, L'\0');
+  DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), wide.data(), static_cast<DWORD>(wide.size()));
+  if (length == 0 || length >= wide.size()) return {};
+  int size = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string value(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), value.data(), size, nullptr, nullptr);
+  return value;
+}
+
+// The value of `key` in "key=value;key=value", or `fallback` when absent.
+inline std::string Option(const std::string& options, const std::string& key, const std::string& fallback) {
+  size_t start = 0;
+  while (start <= options.size()) {
+    size_t end = options.find(';', start);
+    if (end == std::string::npos) end = options.size();
+    std::string item = options.substr(start, end - start);
+    size_t equals = item.find('=');
+    if (equals != std::string::npos && item.substr(0, equals) == key) return item.substr(equals + 1);
+    start = end + 1;
+  }
+  return fallback;
+}
+
+inline unsigned long NumberOption(const std::string& options, const std::string& key, unsigned long fallback) {
+  std::string text = Option(options, key, std::string());
+  return text.empty() ? fallback : std::strtoul(text.c_str(), nullptr, 10);
+}
+
+inline std::string ExePath() {
+  char path[MAX_PATH * 2] = {};
+  DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof(path));
+  return std::string(path, length);
+}
+
+// Everything up to and including the last separator.
+inline std::string DirectoryOf(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// The command line without the program name and the blanks after it.
+inline std::string ArgumentsOf(const char* commandLine) {
+  const char* p = commandLine;
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+class Record {
+ public:
+  explicit Record(const char* variable) : path_(EnvironmentText(variable)) {
+    if (path_.empty()) {
+      std::string exe = ExePath();
+      size_t dot = exe.find_last_of('.');
+      path_ = (dot == std::string::npos ? exe : exe.substr(0, dot)) + ".record.txt";
+    }
+  }
+
+  void Line(const std::string& key, const std::string& value) const {
+    std::string line = key + " " + value + "\r\n";
+    HANDLE file = ::CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::CloseHandle(file);
+  }
+
+  // What every stand-in notes first: who it is, how it was started and from where.
+  void Start() const {
+    Line("pid", std::to_string(::GetCurrentProcessId()));
+    Line("exe", ExePath());
+    Line("cmdline", ::GetCommandLineA());
+    Line("args", ArgumentsOf(::GetCommandLineA()));
+    char cwd[MAX_PATH * 2] = {};
+    ::GetCurrentDirectoryA(sizeof(cwd), cwd);
+    Line("cwd", cwd);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    ::GetStartupInfoA(&startup);
+    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+    Line("show", std::to_string(show));
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace standin

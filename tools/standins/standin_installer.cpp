@@ -1,0 +1,129 @@
+// Stand-in for the main downloader's installer "dazarad.exe". Run with " /S" it puts
+// the stand-in main downloader (as "varari.exe", with a chosen file version) and the
+// stand-in uninstaller ("uninst.exe") in place; both travel inside it as resources,
+// since it runs from wherever it was downloaded to.
+//
+// Options, PDROP_STANDIN_INSTALLER="key=value;..." (the program passes only " /S"):
+//   version=a.b.c.d  file version of the "varari.exe" put in place (default 1.0.0.1)
+//   product=name     product folder name (default "澜川下载器")
+//   dir=path         install folder (default: local application data\澜川网络\<product>)
+//   install=0|1      put the files in place at all (default 1)
+//   register=0|1     write the uninstall entry's "InstallLocation" for <product> in the
+//                    32-bit registry view (default 0)
+//   location=text    the "InstallLocation" text to register (default: the folder)
+//   delay=ms         pause before exiting (default 0)
+//   exit=n           exit code (default 0)
+// Record (PDROP_STANDIN_INSTALLER_RECORD, else "<exe>.record.txt"): the start lines of
+// standin_common.h, then "options <the options text>", "installed <varari.exe path>", "version <a.b.c.d>",
+// "registered <location>", "error <text>" and "exit <n>".
+// Exit codes besides the chosen one: 1 when not started with "/S", 2 when installing
+// or registering failed.
+#include <windows.h>
+#include <shlobj.h>
+
+#include "file_version_patch.h"
+#include "standin_common.h"
+
+namespace {
+
+constexpr int kMainDownloaderResource = 1;
+constexpr int kUninstallerResource = 2;
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr int kNotSilent = 1;
+constexpr int kFailed = 2;
+
+std::string LocalAppData() {
+  char folder[MAX_PATH] = {};
+  return ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
+}
+
+std::string EmbeddedExe(int id) {
+  HRSRC found = ::FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
+  const void* data = loaded ? ::LockResource(loaded) : nullptr;
+  return data ? std::string(static_cast<const char*>(data), ::SizeofResource(nullptr, found)) : std::string();
+}
+
+// Creates every missing folder of `path`.
+void CreateFolders(const std::string& path) {
+  for (size_t at = path.find_first_of("\\/", 3); at != std::string::npos; at = path.find_first_of("\\/", at + 1))
+    ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+  ::CreateDirectoryA(path.c_str(), nullptr);
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+  return ::CloseHandle(file) && ok;
+}
+
+bool Install(const std::string& dir, const std::string& versionText, const standin::Record& record) {
+  standin::FileVersion version;
+  if (!standin::ParseFileVersion(versionText, version)) {
+    record.Line("error", "bad version " + versionText);
+    return false;
+  }
+  std::string mainDownloader = EmbeddedExe(kMainDownloaderResource);
+  std::string uninstaller = EmbeddedExe(kUninstallerResource);
+  if (mainDownloader.empty() || uninstaller.empty() || !standin::SetFixedFileVersion(mainDownloader, version)) {
+    record.Line("error", "embedded programs missing or without a version block");
+    return false;
+  }
+  CreateFolders(dir);
+  std::string exe = dir + "\\varari.exe";
+  if (!WriteWholeFile(exe, mainDownloader) || !WriteWholeFile(dir + "\\uninst.exe", uninstaller)) {
+    record.Line("error", "cannot write into " + dir + ": " + std::to_string(::GetLastError()));
+    return false;
+  }
+  record.Line("installed", exe);
+  record.Line("version", versionText);
+  return true;
+}
+
+bool Register(const std::string& product, const std::string& location, const standin::Record& record) {
+  HKEY key = nullptr;
+  std::string subKey = std::string(kUninstallKey) + product;
+  LONG status = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                  nullptr, &key, nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = ::RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                              static_cast<DWORD>(location.size() + 1));
+    ::RegCloseKey(key);
+  }
+  if (status != ERROR_SUCCESS) {
+    record.Line("error", "cannot register: " + std::to_string(status));
+    return false;
+  }
+  record.Line("registered", location);
+  return true;
+}
+
+int Run(const standin::Record& record) {
+  if (standin::ArgumentsOf(::GetCommandLineA()) != "/S") return kNotSilent;
+
+  std::string options = standin::EnvironmentText("PDROP_STANDIN_INSTALLER");
+  record.Line("options", options);
+  std::string product = standin::Option(options, "product", "澜川下载器");
+  std::string dir = standin::Option(options, "dir", LocalAppData() + "\\澜川网络\\" + product);
+  if (standin::NumberOption(options, "install", 1) &&
+      !Install(dir, standin::Option(options, "version", "1.0.0.1"), record))
+    return kFailed;
+  if (standin::NumberOption(options, "register", 0) &&
+      !Register(product, standin::Option(options, "location", dir), record))
+    return kFailed;
+  ::Sleep(standin::NumberOption(options, "delay", 0));
+  return static_cast<int>(standin::NumberOption(options, "exit", 0));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  standin::Record record("PDROP_STANDIN_INSTALLER_RECORD");
+  record.Start();
+  int code = Run(record);
+  record.Line("exit", std::to_string(code));
+  return code;
+}
