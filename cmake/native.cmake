@@ -8,6 +8,8 @@ if(PDROP_SANITIZE OR PDROP_FUZZ)
 endif()
 
 if(PDROP_FUZZ)
+  # Coverage for the code under test, not only for the harnesses: libFuzzer is guided by it.
+  target_compile_options(pdrop_core PRIVATE -fsanitize=fuzzer-no-link)
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   set(PDROP_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
   foreach(src ${FUZZ_SOURCES})

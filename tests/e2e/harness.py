@@ -29,6 +29,26 @@ PRODUCT_2010 = "澜川下载器 2010"
 COMPANY = "澜川网络"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 MSG_WINDOW_CLASS = "Tkvna_downloader_MsgWin"
+PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
+TOOLS = Path(__file__).resolve().parents[2] / "tools"
+
+
+def signing_dir():
+    """The test signing certificates, made once per build."""
+    path = BUILD / "e2e" / "signing"
+    subprocess.run([str(TOOLS / "make-test-signing"), "certs", str(path), PUBLISHER],
+                   check=True, capture_output=True, timeout=300)
+    return path
+
+
+def signed_installer(who="publisher"):
+    """The stand-in installer signed by `who` (publisher, foreign or untrusted)."""
+    out = BUILD / "e2e" / f"installer-{who}.exe"
+    source = BUILD / "standin_installer.exe"
+    if not out.exists() or out.stat().st_mtime < source.stat().st_mtime:
+        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(source), str(out)],
+                       check=True, capture_output=True, timeout=300)
+    return out
 
 
 def gbk(text):
@@ -67,7 +87,7 @@ class WinePrefix:
     def _template():
         template = BUILD / "e2e" / "template"
         template.parent.mkdir(parents=True, exist_ok=True)
-        with open(str(template) + ".lock", "w") as lock:
+        with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             if not (template / ".booted").exists():
                 shutil.rmtree(template, ignore_errors=True)
@@ -79,6 +99,13 @@ class WinePrefix:
                 # with one switch their copy to X11 (see show_on).
                 subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
                                 "/d", "null", "/f"], env=env, check=True, capture_output=True, timeout=300)
+                subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
+                # Installers are run only when signed by the publisher: the test
+                # certificate authority is trusted in every scenario's prefix.
+                signing = signing_dir()
+                subprocess.run([str(TOOLS / "make-test-signing"), "trust", str(signing)],
+                               env=dict(env, PDROP_WINEPREFIX=str(template)), check=True,
+                               capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 (template / ".booted").touch()
         return template
