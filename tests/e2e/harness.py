@@ -5,6 +5,7 @@ person or a peer would see afterwards (exit code, run log, records, registry, fi
 import fcntl
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -42,10 +43,22 @@ def signing_dir():
 
 
 def signed_installer(who="publisher"):
-    """The stand-in installer signed by `who` (publisher, foreign or untrusted)."""
+    """The stand-in installer as served: signed by "publisher", "foreign" or "untrusted",
+    "unsigned", or "tampered" (the publisher's signed copy with one code byte flipped)."""
     out = BUILD / "e2e" / f"installer-{who}.exe"
     source = BUILD / "standin_installer.exe"
-    if not out.exists() or out.stat().st_mtime < source.stat().st_mtime:
+    if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
+        return out
+    if who == "unsigned":
+        shutil.copyfile(source, out)
+    elif who == "tampered":
+        data = bytearray(signed_installer("publisher").read_bytes())
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        first_section = pe + 24 + struct.unpack_from("<H", data, pe + 20)[0]
+        raw_size, raw_pointer = struct.unpack_from("<II", data, first_section + 16)
+        data[raw_pointer + raw_size // 2] ^= 0xFF
+        out.write_bytes(bytes(data))
+    else:
         subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(source), str(out)],
                        check=True, capture_output=True, timeout=300)
     return out
@@ -71,6 +84,7 @@ class WinePrefix:
         })
         for var in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy"):
             self.env.pop(var, None)
+        self.started = []
         template = self._template()
         self.stop()
         shutil.rmtree(self.path, ignore_errors=True)
@@ -118,6 +132,15 @@ class WinePrefix:
         user_reg.write_text(text.replace('"Graphics"="null"', '"Graphics"="x11"'), encoding="latin-1")
         self.env.update(display.env())
 
+    def use_standin_browser(self):
+        """Makes the shell's "iexplore.exe" the stand-in browser, which records what it
+        was asked to open. The system folder is hard-linked to the template, so the old
+        file is unlinked before the new one is written."""
+        target = self.drive_c / "windows" / "system32" / "iexplore.exe"
+        target.unlink()
+        shutil.copyfile(BUILD / "standin_browser.exe", target)
+        self.env["WINEDLLOVERRIDES"] += ";iexplore.exe=n"
+
     @property
     def drive_c(self):
         return self.path / "drive_c"
@@ -128,7 +151,7 @@ class WinePrefix:
 
     @property
     def temp(self):
-        return self.local_appdata / "Temp"
+        return self.drive_c / "users" / "root" / "Temp"
 
     def install_dir(self, product=PRODUCT):
         return self.local_appdata / COMPANY / product
@@ -141,8 +164,10 @@ class WinePrefix:
     def start(self, program, args=(), cwd=None, extra_env=None):
         env = dict(self.env)
         env.update(extra_env or {})
-        return subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
+        proc = subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.started.append(proc)
+        return proc
 
     def run(self, program, args=(), cwd=None, extra_env=None, timeout=120):
         proc = self.start(program, args, cwd, extra_env)
@@ -173,6 +198,11 @@ class WinePrefix:
                            stderr=subprocess.DEVNULL, timeout=60)
             subprocess.run([WINESERVER, "-w"], env=self.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=60)
+        for proc in self.started:
+            if proc.poll() is None:
+                proc.kill()
+            proc.communicate()
+        self.started.clear()
 
 
 def wait_for(predicate, timeout, interval=0.1):
@@ -317,3 +347,34 @@ class Display:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+
+
+class Screenshot:
+    """The pixels of a screenshot, read through ImageMagick as raw RGB."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        size = subprocess.run(["identify", "-format", "%w %h", str(path)], check=True, capture_output=True,
+                              text=True, timeout=60).stdout.split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.rgb = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], check=True,
+                                  capture_output=True, timeout=60).stdout
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.rgb[at:at + 3])
+
+    def count(self, x0, y0, x1, y1, predicate):
+        """How many pixels of the rectangle [x0, x1) x [y0, y1) match."""
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if predicate(self.pixel(x, y)))
+
+
+def close_to(expected, tolerance=12):
+    return lambda rgb: all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
+
+
+def make_picture(path, width, height, color):
+    """A plain picture of one colour, in the format its extension names."""
+    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:rgb{tuple(color)}", str(path)],
+                   check=True, timeout=60)
+    return Path(path)

@@ -1,0 +1,311 @@
+"""The install path: the skinned window, live progress, cancel, and the installer worker
+with its attempts, signature check, silent install and hand-off."""
+
+import time
+import unittest
+
+from harness import (BUILD, EXE, GAME_NUMBER, PRODUCT, Display, Scenario, Screenshot, StandIns, close_to,
+                     make_picture, signed_installer, wait_for)
+
+SCREEN = (1024, 768)
+# Where a 400 x 200 window is centred on the test screen; a background picture keeps it.
+WINDOW_LEFT = (SCREEN[0] - 400) >> 1
+WINDOW_TOP = (SCREEN[1] - 200) >> 1
+BACKGROUND = (40, 60, 90)
+HEADER = (220, 120, 30)
+INSTALLER_PATH = "/download/dazarad.exe"
+
+
+def skinned_config(server):
+    return f"""[forceupdate]
+latest=1.6.5.2288
+url={server.url(INSTALLER_PATH)}
+
+[ui]
+headerImg={server.url('/pdrop2/header.png')}
+backgroundImg={server.url('/pdrop2/background.png')}
+caption=澜川下载器 2010
+captionColor=#ffffff
+captionX=40
+captionY=10
+description=正在准备下载 %s
+descriptionColor=#ffffff
+progress=下载速度: %s/s, 剩余时间 %d 秒
+progressColor=#ffffff
+imgHeaderX=9
+imgHeaderY=35
+closeX=341
+closeY=0
+closeW=48
+closeH=21
+minimizeX=298
+minimizeY=0
+minimizeW=48
+minimizeH=21
+webLink1Text=认证信息
+webLink1URL=http://license.example.com/notice?id=1
+webLink1Color=#ffffff
+webLink1X=45
+webLink1Y=181
+"""
+
+
+class InstallPath(Scenario):
+    """A machine without the main downloader, a server with the signed installer."""
+
+    installer_throttle = None
+    installer = "publisher"
+
+    def setUp(self):
+        super().setUp()
+        self.display = Display(f"{SCREEN[0]}x{SCREEN[1]}x24")
+        self.addCleanup(self.display.stop)
+        self.prefix.show_on(self.display)
+        self.standins = StandIns(self.prefix)
+        pictures = BUILD / "e2e" / "pictures"
+        pictures.mkdir(parents=True, exist_ok=True)
+        self.server.route("/pdrop2/header.png", file=str(make_picture(pictures / "header.png", 372, 80, HEADER)))
+        self.server.route("/pdrop2/background.png",
+                          file=str(make_picture(pictures / "background.png", 390, 200, BACKGROUND)))
+        self.server.route("/software2.xml", body=b"<software/>")
+        self.serve_config(general=skinned_config(self.server))
+        self.serve_installer(self.installer, throttle=self.installer_throttle)
+        self.log = self.enable_log()
+
+    def serve_installer(self, who, path=INSTALLER_PATH, throttle=None, **answer):
+        self.server.route(path, file=str(signed_installer(who)), throttle=throttle, **answer)
+
+    def env(self, installer_options="", main_options=""):
+        env = self.standins.env(main_options=main_options, installer_options=installer_options)
+        env["http_proxy"] = self.server.url("/")  # the built-in addresses reach the local server
+        return env
+
+    def start_pdrop(self, args=None, **env):
+        args = [self.base_url()] if args is None else args
+        proc = self.prefix.start(EXE, args, extra_env=self.env(**env))
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return proc
+
+    def run_to_end(self, args=None, timeout=180, **env):
+        proc = self.start_pdrop(args, **env)
+        proc.communicate(timeout=timeout)
+        return proc.returncode
+
+    def screenshot(self, name):
+        return Screenshot(self.display.screenshot(self.prefix.work / f"{name}.png"))
+
+    def wait_for_window(self, timeout=60):
+        """Waits until the skin's background is on the screen."""
+        inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
+
+        def shown():
+            return close_to(BACKGROUND)(self.screenshot("wait").pixel(*inside))
+        self.assertTrue(wait_for(shown, timeout, interval=0.5), "the skinned window did not appear")
+
+    def bar_fill(self, shot):
+        """How far the progress bar is filled, in pixels, on its middle row."""
+        bar_left, bar_top, bar_width = WINDOW_LEFT + 14, WINDOW_TOP + 145, 362
+        row = bar_top + 10
+        return shot.count(bar_left + 2, row, bar_left + bar_width - 2, row + 1,
+                          lambda rgb: not close_to((255, 255, 255), 30)(rgb) and not close_to(BACKGROUND)(rgb))
+
+    def temp_executables(self):
+        return sorted(p.name for p in self.prefix.temp.glob("*.exe"))
+
+    def assert_installed_and_handed_off(self):
+        self.assertEqual(self.standins.installer.values("args"), ["/S"])
+        self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
+
+
+class SuccessfulInstall(InstallPath):
+    def test_log_order_and_nothing_left_behind(self):
+        self.assertEqual(self.run_to_end(), 0)
+        self.assert_installed_and_handed_off()
+        exe = self.prefix.windows_path(self.prefix.install_dir() / "varari.exe")
+        window = self.standins.main.values("window")[0]
+        self.assertEqual(self.log_lines(), [
+            "Start download dazarad.exe, 0",
+            "Executing varari.exe",
+            "software.xml updated",
+            "Executing " + exe,
+            f"SendMessage {window}, 5108, {GAME_NUMBER}",
+            "Download dazarad.exe complete successful",
+        ])
+        self.assertEqual(self.temp_executables(), [])
+        # One empty placeholder per attempt stays, as the system's temporary names leave it.
+        placeholders = [p for p in self.prefix.temp.glob("daz*.tmp")]
+        self.assertEqual(len(placeholders), 1)
+        self.assertEqual(placeholders[0].stat().st_size, 0)
+
+    def test_configured_address_404_falls_back_to_the_built_in_one(self):
+        self.server.route(INSTALLER_PATH + "-missing", status=404)
+        self.serve_config(general=skinned_config(self.server).replace(
+            self.server.url(INSTALLER_PATH), self.server.url(INSTALLER_PATH + "-missing")))
+        self.assertEqual(self.run_to_end(), 0)
+        self.assert_installed_and_handed_off()
+        hosts = [r["host"] for r in self.server.requests(INSTALLER_PATH)]
+        self.assertEqual(hosts, ["update.example.com"])
+        self.assertNotIn("Download dazarad.exe failed", self.log_lines())
+
+
+class WindowDuringDownload(InstallPath):
+    installer_throttle = 60_000  # a few seconds of download to watch
+
+    def test_skin_layout_and_moving_progress(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        first = self.screenshot("first")
+        # The background fills the frameless 390 x 200 window at the 400 x 200 centring.
+        for x, y in ((2, 2), (387, 197), (200, 190)):
+            self.assertTrue(close_to(BACKGROUND)(first.pixel(WINDOW_LEFT + x, WINDOW_TOP + y)), (x, y))
+        self.assertFalse(close_to(BACKGROUND)(first.pixel(WINDOW_LEFT + 391, WINDOW_TOP + 100)))
+        # The header picture at (9, 35), 372 x 80.
+        for x, y in ((9, 35), (380, 114), (200, 70)):
+            self.assertTrue(close_to(HEADER)(first.pixel(WINDOW_LEFT + x, WINDOW_TOP + y)), (x, y))
+        self.assertTrue(close_to(BACKGROUND)(first.pixel(WINDOW_LEFT + 8, WINDOW_TOP + 34)))
+        time.sleep(2)
+        second = self.screenshot("second")
+        self.assertGreater(self.bar_fill(second), self.bar_fill(first), "the bar did not move")
+        line = (WINDOW_LEFT + 14, WINDOW_TOP + 170, WINDOW_LEFT + 376, WINDOW_TOP + 186)
+        self.assertGreater(second.count(*line, close_to((255, 255, 255), 60)), 20, "no progress line")
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+
+
+class Cancel(InstallPath):
+    installer_throttle = 40_000
+
+    def click_close_hot_spot(self):
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
+
+    def answer_question(self, key):
+        box = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
+        self.assertTrue(box, "no question box")
+        self.display.xdotool("key", "--window", box[-1], key)
+
+    def test_no_brings_the_window_back_with_the_bar_moved_on(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        before = self.bar_fill(self.screenshot("before"))
+        self.click_close_hot_spot()
+        hidden = wait_for(lambda: not close_to(BACKGROUND)(
+            self.screenshot("hidden").pixel(WINDOW_LEFT + 200, WINDOW_TOP + 190)), 20, interval=0.5)
+        self.assertTrue(hidden, "the window stayed while the question was open")
+        time.sleep(2)
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
+
+    def test_yes_ends_the_program_and_no_installer_runs(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        self.click_close_hot_spot()
+        self.answer_question("y")
+        proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(self.standins.installer.lines(), [])
+        self.assertEqual(self.standins.main.lines(), [])
+
+
+class LinkClick(InstallPath):
+    installer_throttle = 40_000
+
+    def test_link_opens_in_the_browser(self):
+        self.prefix.use_standin_browser()
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 50), str(WINDOW_TOP + 186), "click", "1")
+        self.assertEqual(self.standins.browser.wait_for("args"), ["http://license.example.com/notice?id=1"])
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+
+
+class FailedDownloads(InstallPath):
+    def test_no_network_three_failed_attempts_then_the_window_closes(self):
+        # Nothing answers: no configuration (so "testui" to reach the window), no pictures,
+        # no installer; the proxy that stands for the internet refuses every connection.
+        proc = self.prefix.start(EXE, ["http://127.0.0.1:9/pdrop2/", "-testui"],
+                                 extra_env=dict(self.env(), http_proxy="http://127.0.0.1:9"))
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        self.assertEqual(self.server.requests(), [])
+        self.assertEqual(self.temp_executables(), [])
+        self.assertEqual(len(list(self.prefix.temp.glob("daz*.tmp"))), 3)
+
+    def test_configured_and_built_in_addresses_failing_make_six_requests(self):
+        self.server.route(INSTALLER_PATH, status=503)
+        self.assertEqual(self.run_to_end(), 0)
+        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        hosts = [r["host"] for r in self.server.requests(INSTALLER_PATH)]
+        self.assertEqual(hosts.count("update.example.com"), 3)
+        self.assertEqual(len(hosts), 6)
+
+    def test_refused_installers_are_never_started(self):
+        for who in ("unsigned", "tampered", "foreign"):
+            with self.subTest(installer=who):
+                self.server.reset()
+                self.serve_config(general=skinned_config(self.server))
+                self.server.route("/pdrop2/header.png", status=404)
+                self.server.route("/pdrop2/background.png", status=404)
+                self.server.route(INSTALLER_PATH, file=str(signed_installer(who)))
+                self.log.write_bytes(b"")
+                self.assertEqual(self.run_to_end(), 0)
+                lines = self.log_lines()
+                self.assertEqual(lines.count("Download dazarad.exe failed"), 3, lines)
+                self.assertNotIn("Executing varari.exe", lines)
+                self.assertTrue(all(line.startswith("dazarad.exe refused: ") for line in lines
+                                    if "refused" in line), lines)
+                self.assertEqual(self.standins.installer.lines(), [])
+                self.assertEqual(self.temp_executables(), [])
+
+    def test_installer_exit_code_1_means_no_hand_off(self):
+        self.assertEqual(self.run_to_end(installer_options="exit=1"), 0)
+        self.assertEqual(self.standins.installer.values("exit"), ["1"])
+        self.assertEqual(self.log_lines(), [
+            "Start download dazarad.exe, 0",
+            "Executing varari.exe",
+            "Download dazarad.exe complete successful",
+        ])
+        self.assertEqual(self.standins.main.lines(), [])
+
+
+class LaunchDecisionOnTheInstallPath(InstallPath):
+    """Decisions that lead to the window although a main downloader is there."""
+
+    def test_forced_update_installs_although_the_main_downloader_runs(self):
+        self.serve_config(general=skinned_config(self.server).replace("[ui]", "1.6.5.2282=1\n\n[ui]"))
+        self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2282")
+        running = self.standins.start_running_main_downloader()
+        self.assertEqual(self.run_to_end(installer_options="version=1.6.5.2288"), 0)
+        self.assertEqual(self.standins.installer.values("args"), ["/S"])
+        self.assertEqual(self.standins.uninstaller.lines(), [])
+        self.assertTrue(wait_for(lambda: running.values("message") + self.standins.main.values("message"), 30))
+
+    def test_force_level_2_uninstalls_silently_before_the_window(self):
+        self.serve_config(general=skinned_config(self.server).replace("[ui]", "1.6.5.2282=2\n\n[ui]"))
+        folder = self.prefix.install_dir()
+        self.standins.install_main_downloader(folder, "1.6.5.2282")
+        self.assertEqual(self.run_to_end(), 0)
+        self.assertEqual(self.standins.uninstaller.values("args"), ["/S"])
+        self.assertEqual(self.standins.uninstaller.values("show"), ["0"])
+        self.assertEqual(self.standins.uninstaller.values("exe")[0].lower(),
+                         (self.prefix.windows_path(folder) + "\\uninst.exe").lower())
+        self.assert_installed_and_handed_off()
+
+    def test_testui_shows_the_window_although_the_copy_is_current(self):
+        self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2288")
+        for switch in ("-testui", "/TESTUI"):
+            with self.subTest(switch=switch):
+                self.log.write_bytes(b"")
+                self.assertEqual(self.run_to_end([self.base_url(), switch]), 0)
+                self.assertEqual(self.log_lines()[0], "Start download dazarad.exe, 0")
+
+
+if __name__ == "__main__":
+    unittest.main()
