@@ -1,11 +1,19 @@
 # MinGW build: the program, its Win32 edge, the Windows-side tests under Wine,
 # the stand-ins of the main downloader's programs and the end-to-end scenarios.
-set(PRODUCT_FLAGS -fno-exceptions -fno-rtti)
+set(PRODUCT_FLAGS -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
+# The PE linker keeps every unwind table entry and, through it, every function; the
+# 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not.
+if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
+  list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+endif()
 target_compile_options(pdrop_core PRIVATE ${PRODUCT_FLAGS})
 
 # Only KnownDLLs may be imported: everything else is loaded from System32 at run time.
 set(KNOWN_DLL_LIBS kernel32 user32 gdi32 advapi32 shell32)
 
+# The program's own runtime support goes into the program alone.
+set(RUNTIME_SUPPORT ${CMAKE_SOURCE_DIR}/src/app/runtime_support_win.cpp)
+list(REMOVE_ITEM WIN_SOURCES ${RUNTIME_SUPPORT})
 add_library(pdrop_win STATIC ${WIN_SOURCES})
 target_compile_options(pdrop_win PRIVATE ${PRODUCT_FLAGS})
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
@@ -23,7 +31,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
   OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
 
-add_executable(pdrop2 WIN32 src/app/entry_win.cpp res/pdrop2.rc)
+add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} res/pdrop2.rc)
 target_compile_options(pdrop2 PRIVATE ${PRODUCT_FLAGS})
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
@@ -44,6 +52,9 @@ find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
 target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
+# The picture decoders once more, against the MinGW libjpeg and libpng the program ships.
+target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp)
+target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
 # display of its own: Wine creates no window without one.

@@ -1,0 +1,37 @@
+// The program's own share of the C++ runtime, linked into the program only (never into
+// the test binaries, which rely on exceptions).
+//
+// The program is built without exceptions, so the standard library's error paths end the
+// process, as a library built without exceptions does itself: abort at once. Defining
+// them here keeps the library's exception classes, their strings and its demangling
+// terminate handler (together over 100 KB) out of the exe.
+#include <cstdlib>
+#include <bits/functexcept.h>  // declares the std::__throw_* helpers
+
+namespace std {
+
+void __throw_bad_exception() { std::abort(); }
+void __throw_bad_alloc() { std::abort(); }
+void __throw_bad_array_new_length() { std::abort(); }
+void __throw_bad_cast() { std::abort(); }
+void __throw_bad_typeid() { std::abort(); }
+void __throw_logic_error(const char*) { std::abort(); }
+void __throw_domain_error(const char*) { std::abort(); }
+void __throw_invalid_argument(const char*) { std::abort(); }
+void __throw_length_error(const char*) { std::abort(); }
+void __throw_out_of_range(const char*) { std::abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+void __throw_runtime_error(const char*) { std::abort(); }
+void __throw_range_error(const char*) { std::abort(); }
+void __throw_overflow_error(const char*) { std::abort(); }
+void __throw_underflow_error(const char*) { std::abort(); }
+
+}  // namespace std
+
+namespace __gnu_cxx {
+
+// The default terminate handler demangles the type of the exception in flight to print
+// it on the console, which a windowed program does not have.
+void __verbose_terminate_handler() { std::abort(); }
+
+}  // namespace __gnu_cxx
