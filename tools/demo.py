@@ -1,0 +1,562 @@
+#!/usr/bin/env python3
+"""Shows pdrop2.exe at work, end to end, on this machine (run through tools/demo).
+
+It builds the program (win64 preset) if needed, serves the publisher kit in site/ with a
+signed stand-in installer from a local web server on 127.0.0.1, and runs the real
+pdrop2.exe under Wine twice in a fresh Wine prefix:
+
+  1. no main downloader installed: the skinned window appears, the installer downloads
+     (slowed down so the progress can be watched), installs silently, and the stand-in
+     main downloader receives the game's task;
+  2. the main downloader is now current: nothing is shown, the task is handed over at once.
+
+The program's built-in addresses (http://update.example.com/...) reach the local server
+through Wine's http_proxy. It draws on $DISPLAY when that display answers, else on an Xvfb
+server of its own. It leaves a screenshot of the window during the download and the run
+log in build/demo/, and stops everything it started, also on Ctrl-C and on failure.
+
+Environment: PDROP_WINE names 64-bit Wine (default /usr/lib/wine/wine64); PDROP_DEPS as
+for tools/setup.
+"""
+
+import argparse
+import errno
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+E2E = ROOT / "tests" / "e2e"
+SITE = ROOT / "site"
+BUILD = ROOT / "build" / "win64"
+DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
+DEFAULT_WINE = "/usr/lib/wine/wine64"
+DEFAULT_OUT = ROOT / "build" / "demo"
+TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
+INSTALLER_PATH = "/download/dazarad.exe"
+# The download should last long enough to watch, not so long that it bores.
+DOWNLOAD_SECONDS = 7
+
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, str(E2E))
+from server import TestServer  # noqa: E402  (stdlib only; the harness comes after the build)
+
+
+class DemoError(Exception):
+    """A failure the demo explains in one sentence."""
+
+
+class Interrupted(Exception):
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+def say(text=""):
+    print(text, flush=True)
+
+
+def step(number, title):
+    say()
+    say(f"== {number}. {title}")
+
+
+def note(text):
+    say(f"   {text}")
+
+
+def relative(path):
+    path = Path(path)
+    try:
+        return str(path.relative_to(Path.cwd()))
+    except ValueError:
+        return str(path)
+
+
+# ---- what must be there before anything runs --------------------------------------
+def setup_stamp():
+    match = re.search(r"^STAMP_VERSION=(\d+)", (ROOT / "tools" / "setup").read_text(), re.M)
+    return DEPS / f"ready-{match.group(1) if match else 0}"
+
+
+def missing_for_setup(wine_chosen):
+    """What tools/setup would install or build, by name; empty when all is there."""
+    missing = [tool for tool in ("cmake", "ninja", "x86_64-w64-mingw32-g++-posix", "osslsigncode", "openssl",
+                                 "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv")
+               if shutil.which(tool) is None]
+    if not wine_chosen and not Path(DEFAULT_WINE).exists():
+        missing.append("wine64")
+    if not Path("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").exists():
+        missing.append("a Chinese font")
+    if not (DEPS / "locale" / "zh_CN.UTF-8").is_dir():
+        missing.append("the zh_CN.UTF-8 locale")
+    if not setup_stamp().exists():
+        missing.append(f"the MinGW libraries in {DEPS}")
+    return missing
+
+
+def ensure_setup(wine_chosen):
+    missing = missing_for_setup(wine_chosen)
+    if not missing:
+        note("everything the build needs is installed (tools/setup not needed)")
+        return
+    if os.geteuid() != 0:
+        raise DemoError(f"Missing {', '.join(missing)}: run tools/demo (or tools/setup) as root to install them.")
+    note(f"missing {', '.join(missing)}: running tools/setup (the first time takes a while)")
+    if subprocess.run([str(ROOT / "tools" / "setup")]).returncode != 0:
+        raise DemoError("tools/setup failed; its messages above say why.")
+
+
+def check_wine(wine):
+    if not (Path(wine).is_file() and os.access(wine, os.X_OK)):
+        raise DemoError(f"Wine is missing: {wine} is not there (install the wine64 package with tools/setup, "
+                        f"or name 64-bit Wine in PDROP_WINE).")
+    server = Path(wine).with_name("wineserver")
+    if not server.is_file():
+        raise DemoError(f"Wine is incomplete: {server} is not there beside {wine}.")
+    return server
+
+
+class UserDisplay:
+    """The display the user already has ($DISPLAY)."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def stop(self):
+        pass
+
+
+def open_display(force_xvfb):
+    name = os.environ.get("DISPLAY", "")
+    if name and not force_xvfb:
+        try:
+            reachable = subprocess.run(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, timeout=10).returncode == 0
+        except (OSError, subprocess.TimeoutExpired):
+            reachable = False
+        if not reachable:
+            raise DemoError(f"The display {name} named by DISPLAY does not answer; "
+                            f"run with --xvfb to use a virtual display instead.")
+        note(f"drawing on your display {name}")
+        return UserDisplay(name)
+    from harness import Display
+    try:
+        display = Display()
+    except (OSError, RuntimeError) as error:
+        raise DemoError(f"No display: DISPLAY is not set and Xvfb could not start ({error}).")
+    note(f"drawing on a virtual display of its own (Xvfb {display.name})")
+    return display
+
+
+def build(jobs):
+    if not (BUILD / "build.ninja").exists():
+        note("configuring the win64 preset")
+        result = subprocess.run(["cmake", "--preset", "win64"], cwd=ROOT, capture_output=True, text=True)
+        if result.returncode != 0:
+            say(result.stdout[-4000:] + result.stderr[-4000:])
+            raise DemoError("Configuring the win64 preset failed; cmake's messages are above.")
+    note(f"building {', '.join(TARGETS)} (win64 preset, -j{jobs}; the first build takes a few minutes)")
+    if subprocess.run(["cmake", "--build", "--preset", "win64", "-j", str(jobs), "--target", *TARGETS],
+                      cwd=ROOT).returncode != 0:
+        raise DemoError("The build failed; the compiler's messages are above.")
+
+
+def build_settings():
+    cache = (BUILD / "CMakeCache.txt").read_text(encoding="utf-8", errors="replace")
+    settings = {}
+    for key in ("PDROP_SERVER", "PDROP_GAME_NUMBER", "PDROP_GAME_SUFFIX", "PDROP_PUBLISHER"):
+        match = re.search(rf"^{key}:\w+=(.*)$", cache, re.M)
+        settings[key] = match.group(1) if match else ""
+    return settings
+
+
+# ---- the publisher site -------------------------------------------------------------
+def ini_entries(data, section):
+    """The entries of one section of a GBK INI text, names in lower case."""
+    entries, current = {}, None
+    for line in data.decode("gbk", "replace").splitlines():
+        line = line.strip()
+        if not line or line.startswith(";"):
+            continue
+        if line.startswith("["):
+            current = line[1:line.rfind("]")].strip().lower()
+        elif current == section and "=" in line:
+            name, value = line.split("=", 1)
+            entries.setdefault(name.strip().lower(), value.strip())
+    return entries
+
+
+def served_files(root):
+    """(URL path, file) of every file a static web server would hand out; folders are
+    also reached by their index.html."""
+    for path in sorted(root.rglob("*")):
+        rel = path.relative_to(root)
+        if not path.is_file() or rel.parts[0] == "art" or path.suffix in (".in", ".md") \
+                or rel.name in ("make-site", ".gitignore"):
+            continue
+        url = "/" + rel.as_posix()
+        yield url, path
+        if rel.name == "index.html":
+            yield url[:-len("index.html")], path
+
+
+def describe_request(entry, routes):
+    status = 200 if entry["path"] in routes else 404
+    return f"GET http://{entry['host']}{entry['target'] if entry['target'].startswith('/') else entry['path']}" \
+           f"  ->  {status}{'' if status == 200 else ' (not on the site)'}"
+
+
+# ---- watching the program -----------------------------------------------------------
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name),
+                          capture_output=True, text=True, timeout=30).stdout
+
+
+def program_window(display):
+    """(x, y, width, height) of the program's largest visible window, or None. Wine
+    also maps tiny helper windows of the program; they do not count."""
+    best = None
+    for window in xdotool(display, "search", "--onlyvisible", "--class", "pdrop2.exe").split():
+        values = dict(line.split("=", 1) for line in xdotool(display, "getwindowgeometry", "--shell", window).split()
+                      if "=" in line)
+        try:
+            geometry = tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        except (KeyError, ValueError):
+            continue
+        if geometry[2] > 16 and geometry[3] > 16 and (best is None or geometry[2] * geometry[3] > best[2] * best[3]):
+            best = geometry
+    return best
+
+
+def screenshot(display, geometry, path):
+    """The window's part of the screen (nothing else of the user's desktop)."""
+    x, y, width, height = geometry
+    subprocess.run(["import", "-display", display.name, "-window", "root",
+                    "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)],
+                   check=True, capture_output=True, timeout=60)
+    return path
+
+
+def wait_until(predicate, timeout, interval=0.2, process=None):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        if process is not None and process.poll() is not None:
+            return predicate()
+        time.sleep(interval)
+    return predicate()
+
+
+def finish(process, timeout):
+    try:
+        process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        return None
+    return process.returncode
+
+
+def new_log_lines(log, seen):
+    data = log.read_bytes() if log.exists() else b""
+    lines = [line.decode("gbk", "replace") for line in data.split(b"\r\n") if line]
+    return lines[seen:], len(lines)
+
+
+# ---- the demo -----------------------------------------------------------------------
+class Demo:
+    def __init__(self, args):
+        self.args = args
+        self.out = Path(args.out).resolve()
+        self.server = None
+        self.display = None
+        self.prefix = None
+        self.routes = set()
+        self.background_size = None
+
+    def run(self):
+        args = self.args
+        wine = os.environ.get("PDROP_WINE") or DEFAULT_WINE
+
+        step(1, "Tools, display and build")
+        try:
+            # Started at once (answering 404 until the site is routed), so that stopping
+            # it is always valid.
+            self.server = TestServer(args.port or 0).start()
+        except OSError as error:
+            if error.errno == errno.EADDRINUSE:
+                raise DemoError(f"Port {args.port} on 127.0.0.1 is already in use; choose another with --port, "
+                                f"or leave --port out to take a free one.")
+            raise DemoError(f"Cannot listen on 127.0.0.1 port {args.port}: {error.strerror}.")
+        if not args.no_build:
+            ensure_setup(wine_chosen="PDROP_WINE" in os.environ)
+        wineserver = check_wine(wine)
+        if not args.no_build:
+            build(args.jobs)
+        for exe in ["pdrop2.exe", *(t + ".exe" for t in TARGETS[1:])]:
+            if not (BUILD / exe).exists():
+                raise DemoError(f"{relative(BUILD / exe)} is not built; run tools/demo without --no-build.")
+        settings = build_settings()
+        os.environ.update({"PDROP_BUILD": str(BUILD), "PDROP_DEPS": str(DEPS),
+                           "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
+                           "PDROP_GAME_NUMBER": settings["PDROP_GAME_NUMBER"]})
+        import harness
+        harness.WINE, harness.WINESERVER = wine, str(wineserver)
+        self.display = open_display(args.xvfb)
+
+        step(2, "The publisher's web site")
+        installer = harness.signed_installer()
+        note(f"the stand-in installer, signed by \"{settings['PDROP_PUBLISHER']}\" (the build's publisher setting) "
+             f"under a throwaway test authority")
+        written = self.make_site(settings["PDROP_SERVER"], installer)
+        note(f"site/make-site wrote {', '.join('site/' + str(p.relative_to(SITE)) for p in written)}")
+        game_file = f"/pdrop2/games/{settings['PDROP_GAME_NUMBER']}{settings['PDROP_GAME_SUFFIX']}.dat"
+        size = installer.stat().st_size
+        throttle = max(1, size // DOWNLOAD_SECONDS)
+        for url, path in served_files(SITE):
+            self.server.route(url, file=str(path), throttle=throttle if url == INSTALLER_PATH else None)
+            self.routes.add(url)
+        note(f"serving site/ at {self.server.url('/')}; Wine's http_proxy sends the program's "
+             f"{settings['PDROP_SERVER']}/... requests there")
+        note(f"the installer ({size / 1048576:.1f} MB) is sent at {throttle // 1024} KB/s, "
+             f"so its download takes about {DOWNLOAD_SECONDS} s")
+        if game_file not in self.routes:
+            note(f"(the site has no {game_file[1:]}: the general configuration alone applies)")
+        config_files = [SITE / "pdrop2" / "pdrop.dat"] + ([SITE / game_file[1:]] if game_file in self.routes else [])
+        forceupdate, ui = {}, {}
+        for path in config_files:
+            forceupdate.update(ini_entries(path.read_bytes(), "forceupdate"))
+            ui.update(ini_entries(path.read_bytes(), "ui"))
+        latest = forceupdate.get("latest", "")
+        note(f"configuration: newest main downloader (latest) is {latest or 'not named'}")
+        self.background_size = self.picture_size(ui.get("backgroundimg", ""), settings["PDROP_SERVER"])
+
+        step(3, "A fresh Windows (Wine prefix)")
+        note("copying a booted Wine prefix (the very first time it is booted, which takes a minute)")
+        # Its own prefix per output folder, so a second demo elsewhere does not clash.
+        name = "demo" if self.out == DEFAULT_OUT.resolve() else "demo-" + self.out.name.removeprefix("demo-")
+        self.prefix = harness.WinePrefix(name)
+        self.prefix.show_on(self.display)
+        note(f"prefix {relative(self.prefix.path)}, no main downloader installed")
+        log = self.prefix.work / "pdrop2.log"
+        log.write_bytes(b"")
+        note("an empty pdrop2.log in the program's working folder turns its run log on")
+        standins = harness.StandIns(self.prefix)
+
+        ok = self.install_run(harness, standins, settings, latest, log)
+        ok = self.quiet_run(harness, standins, settings, latest, log) and ok
+        shutil.copyfile(log, self.out / "pdrop2.log")
+        return ok
+
+    def picture_size(self, address, server):
+        """(width, height) of a picture on the site named by its address, or None."""
+        path = address[len(server):] if address.startswith(server + "/") else ""
+        if path not in self.routes:
+            return None
+        result = subprocess.run(["identify", "-format", "%w %h", str(SITE / path[1:])],
+                                capture_output=True, text=True, timeout=60)
+        size = tuple(int(n) for n in result.stdout.split()) if result.returncode == 0 else ()
+        return size if len(size) == 2 else None
+
+    def make_site(self, server, installer):
+        import importlib.machinery
+        import importlib.util
+        loader = importlib.machinery.SourceFileLoader("make_site", str(SITE / "make-site"))
+        module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_site", loader))
+        loader.exec_module(module)
+        return module.make_site(server, installer)
+
+    def install_run(self, harness, standins, settings, latest, log):
+        step(4, "First run: no main downloader installed")
+        env = standins.env(installer_options=f"version={latest or '1.0.0.1'}")
+        env["http_proxy"] = self.server.url("/")
+        note(f"running: wine pdrop2.exe   (in {self.prefix.windows_path(self.prefix.work)})")
+        started = time.monotonic()
+        process = self.prefix.start(harness.EXE, [], extra_env=env)
+        geometry = wait_until(lambda: program_window(self.display), 90, process=process)
+        failures = []
+        shot = None
+        if geometry:
+            note(f"the progress window appeared after {time.monotonic() - started:.1f} s: "
+                 f"{geometry[2]} x {geometry[3]} at ({geometry[0]}, {geometry[1]})")
+            if self.background_size and geometry[2:] != self.background_size:
+                failures.append("the window does not have the background picture's size %d x %d"
+                                % self.background_size)
+            download = wait_until(lambda: self.server.requests(INSTALLER_PATH), 30, process=process)
+            if download:
+                # Midway, so the bar, the speed and the time left have something to show.
+                time.sleep(DOWNLOAD_SECONDS * 0.45)
+                if process.poll() is None and program_window(self.display):
+                    self.out.mkdir(parents=True, exist_ok=True)
+                    shot = screenshot(self.display, geometry, self.out / "screenshot.png")
+                    note(f"screenshot during the download: {relative(shot)}")
+        else:
+            failures.append("no progress window appeared")
+        code = finish(process, 180)
+        elapsed = time.monotonic() - started
+        if code is None:
+            failures.append("pdrop2.exe did not end within 3 minutes")
+
+        note("what pdrop2.exe fetched:")
+        for entry in self.server.requests():
+            note("  " + describe_request(entry, self.routes))
+        installed = standins.installer.values("installed")
+        if standins.installer.values("args"):
+            note(f"the installer was started as: dazarad.exe {standins.installer.values('args')[0]}")
+        if installed:
+            note(f"it installed the main downloader {standins.installer.values('version')[0]} as {installed[0]}")
+        else:
+            failures.append("the installer did not run (or installed nothing)")
+        failures += self.report_hand_off(standins.main, settings)
+        lines, self.log_seen = new_log_lines(log, 0)
+        note("run log (pdrop2.log):")
+        for line in lines:
+            note("  " + line)
+        if code is not None:
+            note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
+        if shot is None and geometry:
+            failures.append("no screenshot could be taken during the download")
+        return self.verdict(failures, "Install path taken, as expected: no main downloader was found, so the "
+                                      "window showed the download, and the new main downloader got the game")
+
+    def quiet_run(self, harness, standins, settings, latest, log):
+        step(5, "Second run: the main downloader is now current")
+        record = harness.Record(self.prefix.work / "main_downloader.second-run.txt")
+        env = standins.env()
+        env["PDROP_STANDIN_MAIN_RECORD"] = self.prefix.windows_path(record.path)
+        env["http_proxy"] = self.server.url("/")
+        before = len(self.server.requests())
+        note("running: wine pdrop2.exe")
+        started = time.monotonic()
+        process = self.prefix.start(harness.EXE, [], extra_env=env)
+        shown = wait_until(lambda: program_window(self.display), 120, process=process)
+        code = finish(process, 120)
+        elapsed = time.monotonic() - started
+        failures = []
+        if code is None:
+            failures.append("pdrop2.exe did not end within 2 minutes")
+        if shown:
+            failures.append("a window was shown although the installed copy is current")
+        else:
+            note("no window was shown")
+        requests = self.server.requests()[before:]
+        note("what pdrop2.exe fetched:")
+        for entry in requests:
+            note("  " + describe_request(entry, self.routes))
+        if any(r["path"] == INSTALLER_PATH for r in requests):
+            failures.append("the installer was downloaded again")
+        failures += self.report_hand_off(record, settings)
+        lines, self.log_seen = new_log_lines(log, self.log_seen)
+        note("run log (pdrop2.log):")
+        for line in lines:
+            note("  " + line)
+        if code is not None:
+            note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
+        return self.verdict(failures, f"Quiet path taken, as expected: the installed main downloader is "
+                                      f"current, so the game was handed over in {elapsed:.1f} s without a window")
+
+    def report_hand_off(self, record, settings):
+        messages = record.wait_for("message", timeout=5)
+        exe = record.values("exe")
+        if exe:
+            note(f"the main downloader was started as: {exe[0]} {' '.join(record.values('args'))}".rstrip())
+        if not messages:
+            return ["the main downloader received no task"]
+        number, wparam, lparam = (messages[0].split() + ["", "", ""])[:3]
+        note(f"the main downloader received window message {number} with game number {wparam} (lParam {lparam})")
+        if wparam != settings["PDROP_GAME_NUMBER"]:
+            return [f"the main downloader received game {wparam}, not {settings['PDROP_GAME_NUMBER']}"]
+        return []
+
+    def verdict(self, failures, success):
+        for failure in failures:
+            note(f"FAILED: {failure}")
+        if not failures:
+            note(success + ".")
+        return not failures
+
+    def stop(self):
+        """Stops what the demo started; safe to call in any state."""
+        if self.prefix is not None:
+            self.prefix.stop()
+        if self.server is not None:
+            try:
+                self.server.stop()
+            except OSError:
+                pass
+        if self.display is not None:
+            self.display.stop()
+
+
+def port_number(text):
+    if not text.isdigit() or not 1 <= int(text) <= 65535:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a port number from 1 to 65535")
+    return int(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        prog="tools/demo",
+        description="Run pdrop2.exe under Wine against a local publisher site: first the install path "
+                    "with its window, then the quiet path.",
+        epilog=f"PDROP_WINE names 64-bit Wine (default {DEFAULT_WINE}).")
+    parser.add_argument("--port", type=port_number, metavar="N",
+                        help="port of the local web server on 127.0.0.1 (default: a free one)")
+    parser.add_argument("--xvfb", action="store_true", help="draw on a virtual display even when DISPLAY is set")
+    parser.add_argument("--no-build", action="store_true", help="use what is built, run neither setup nor the build")
+    parser.add_argument("--jobs", type=int, default=2, metavar="N", help="parallel build jobs (default 2)")
+    parser.add_argument("--out", default=str(DEFAULT_OUT), metavar="DIR",
+                        help=f"where the screenshot and the run log go (default {relative(DEFAULT_OUT)})")
+    args = parser.parse_args()
+
+    def interrupt(signum, frame):
+        raise Interrupted(signum)
+    signal.signal(signal.SIGTERM, interrupt)
+    signal.signal(signal.SIGHUP, interrupt)
+    signal.signal(signal.SIGINT, interrupt)
+
+    demo = Demo(args)
+    Path(args.out).mkdir(parents=True, exist_ok=True)
+    code = 1
+    try:
+        ok = demo.run()
+        say()
+        if ok:
+            say(f"DEMO SUCCEEDED: install path and quiet path behaved as expected; "
+                f"screenshot and run log in {relative(demo.out)}/")
+            code = 0
+        else:
+            say("DEMO FAILED: see the FAILED lines above.")
+    except DemoError as error:
+        say()
+        say(f"DEMO FAILED: {error}")
+    except Interrupted as interruption:
+        say()
+        say("DEMO INTERRUPTED: stopping everything it started.")
+        code = 128 + interruption.signum
+    except Exception:
+        traceback.print_exc()
+        say()
+        say("DEMO FAILED: an unexpected error, shown above.")
+    finally:
+        # A second Ctrl-C must not cut the clean-up short.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            signal.signal(sig, signal.SIG_IGN)
+        demo.stop()
+    return code
+
+
+if __name__ == "__main__":
+    sys.exit(main())
