@@ -164,20 +164,23 @@ class WinePrefix:
     def start(self, program, args=(), cwd=None, extra_env=None):
         env = dict(self.env)
         env.update(extra_env or {})
-        proc = subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Output goes to a file, not a pipe: programs the program starts inherit it and
+        # may outlive it, and a pipe would keep the caller waiting for them.
+        with open(self.path / "wine-output.txt", "ab") as output:
+            proc = subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
+                                    stdout=output, stderr=subprocess.STDOUT)
         self.started.append(proc)
         return proc
 
     def run(self, program, args=(), cwd=None, extra_env=None, timeout=120):
         proc = self.start(program, args, cwd, extra_env)
         try:
-            out, err = proc.communicate(timeout=timeout)
+            proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             proc.kill()
-            proc.communicate()
+            proc.wait()
             raise
-        return subprocess.CompletedProcess(proc.args, proc.returncode, out, err)
+        return subprocess.CompletedProcess(proc.args, proc.returncode)
 
     def reg(self, *args):
         return subprocess.run([WINE, "reg", *args], env=self.env, capture_output=True, timeout=60)
@@ -201,7 +204,7 @@ class WinePrefix:
         for proc in self.started:
             if proc.poll() is None:
                 proc.kill()
-            proc.communicate()
+            proc.wait()
         self.started.clear()
 
 

@@ -1,6 +1,7 @@
 """The quiet path: with a current main downloader the program hands the game's task
 over at once and shows nothing."""
 
+import subprocess
 import time
 import unittest
 
@@ -90,6 +91,60 @@ class QuietPath(Scenario):
         self.assertEqual(self.run_pdrop().returncode, 0)
         self.standins.main.wait_for("message")
         self.assertFalse((self.prefix.work / "pdrop2.log").exists())
+
+    def test_software_list_failing_once_is_tried_again(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        (exe.parent / "software.xml").write_bytes(b"<old/>")
+        self.server.route("/software2.xml", sequence=[{"status": 404}, {"body": "<new/>"}])
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assertEqual(self.log_lines()[:2], ["update software.xml failed", "software.xml updated"])
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<new/>")
+        self.assertEqual([r["host"] for r in self.server.requests("/software2.xml")], ["update.example.com"] * 2)
+
+    def test_main_downloader_whose_window_comes_late(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.enable_log()
+        self.assertEqual(self.run_pdrop(main_options="delay=3000").returncode, 0)
+        self.assert_handed_off(exe)
+        window = self.standins.main.values("window")[0]
+        self.assertEqual(self.log_lines()[-2:], ["Executing " + self.prefix.windows_path(exe),
+                                                 f"SendMessage {window}, 5108, {GAME_NUMBER}"])
+
+    def test_main_downloader_that_never_answers_does_not_hold_the_program(self):
+        self.serve_config(general=GENERAL)
+        self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        started = time.monotonic()
+        result = self.run_pdrop(main_options="hang=600000;lifetime=0", timeout=180)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.standins.main.values("message"), [f"5108 {GAME_NUMBER} 0"])
+        self.assertEqual(self.standins.main.values("handled"), [])
+        self.assertLess(time.monotonic() - started, 120)
+
+    def test_log_that_cannot_be_written_is_skipped(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        folder_log = self.prefix.work / "pdrop2.log"
+        folder_log.mkdir()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertTrue(folder_log.is_dir())
+        self.assertEqual(list(folder_log.iterdir()), [])
+
+    def test_read_only_log_is_left_alone(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        log = self.enable_log()
+        log.write_bytes(b"earlier run\r\n")
+        # Root writes through a read-only bit; the immutable flag makes it read-only for real.
+        if subprocess.run(["chattr", "+i", str(log)], capture_output=True).returncode != 0:
+            self.skipTest("the file system has no immutable flag")
+        self.addCleanup(subprocess.run, ["chattr", "-i", str(log)], capture_output=True)
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertEqual(log.read_bytes(), b"earlier run\r\n")
 
     def test_switch_lookalikes_do_not_skip_the_quiet_path(self):
         self.serve_config(general=GENERAL)
