@@ -94,6 +94,13 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/tools/standins/standin_installer
   OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/standin_main_downloader.exe;${CMAKE_BINARY_DIR}/standin_uninstaller.exe")
 
 
+# Benchmark programs: built and run by tools/bench only.
+add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-programs/download_bench.cpp)
+target_link_libraries(download_bench PRIVATE pdrop_win psapi)
+target_link_options(download_bench PRIVATE ${STATIC_LINK})
+add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
+target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
+
 file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
