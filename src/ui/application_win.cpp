@@ -4,7 +4,15 @@ namespace {
 
 constexpr char kWindowClass[] = "PdropApplication";
 
+// The main form goes and comes with the application window. The system hides owned
+// pop-ups of a minimised owner by itself, but not every owned window on every platform,
+// so the application does it explicitly.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SIZE) {
+    HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (form && wParam == SIZE_MINIMIZED) ::ShowWindow(form, SW_HIDE);
+    if (form && wParam == SIZE_RESTORED && !::IsWindowVisible(form)) ::ShowWindow(form, SW_SHOW);
+  }
   return ::DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -24,6 +32,10 @@ Application::Application(HINSTANCE instance, const char* caption) : instance_(in
 
 Application::~Application() {
   if (window_) ::DestroyWindow(window_);
+}
+
+void Application::SetMainForm(HWND form) {
+  ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
 }
 
 void Application::ShowAt(int left, int top) {

@@ -20,6 +20,10 @@ class Application {
   HWND window() const { return window_; }
   const std::string& caption() const { return caption_; }
 
+  // The window that is hidden while the application is minimised and shown again
+  // when it is restored.
+  void SetMainForm(HWND form);
+
   // Shows the zero-sized application window (its taskbar button) at `left`, `top`.
   void ShowAt(int left, int top);
   void MoveTo(int left, int top);

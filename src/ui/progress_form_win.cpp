@@ -75,6 +75,7 @@ void ProgressForm::BuildWindow() {
                               left, top, kDefaultWidth, kDefaultHeight, application_.window(), nullptr,
                               application_.instance(), this);
   PublishProgressWindow(window_, &config_->progress);
+  application_.SetMainForm(window_);
 
   using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   if (auto init = commonControls_.Get<InitCommonControlsExFn>("InitCommonControlsEx")) {

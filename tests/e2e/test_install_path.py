@@ -102,6 +102,11 @@ class InstallPath(Scenario):
             return close_to(BACKGROUND)(self.screenshot("wait").pixel(*inside))
         self.assertTrue(wait_for(shown, timeout, interval=0.5), "the skinned window did not appear")
 
+    def wait_for_window_gone(self, timeout=20):
+        inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
+        return wait_for(lambda: not close_to(BACKGROUND)(self.screenshot("gone").pixel(*inside)), timeout,
+                        interval=0.5)
+
     def bar_fill(self, shot):
         """How far the progress bar is filled, in pixels, on its middle row."""
         bar_left, bar_top, bar_width = WINDOW_LEFT + 14, WINDOW_TOP + 145, 362
@@ -189,14 +194,25 @@ class Cancel(InstallPath):
         self.wait_for_window()
         before = self.bar_fill(self.screenshot("before"))
         self.click_close_hot_spot()
-        hidden = wait_for(lambda: not close_to(BACKGROUND)(
-            self.screenshot("hidden").pixel(WINDOW_LEFT + 200, WINDOW_TOP + 190)), 20, interval=0.5)
-        self.assertTrue(hidden, "the window stayed while the question was open")
+        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
         time.sleep(2)
         self.answer_question("n")
         self.wait_for_window(20)
         self.assertGreater(self.bar_fill(self.screenshot("after")), before)
         proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
+
+    def test_minimise_and_restore_keep_the_one_worker(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
+        restored = self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication"])
+        self.assertEqual(restored.returncode, 0, "no application window to restore")
+        self.wait_for_window(20)
+        proc.wait(timeout=180)
         self.assertEqual(proc.returncode, 0)
         self.assert_installed_and_handed_off()
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
