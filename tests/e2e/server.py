@@ -197,10 +197,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                 owner.reset()
                 return self._reply(200, b"ok", "text/plain")
             if command == "route" and self.command == "POST":
-                spec = json.loads(body.decode("utf-8"))
-                path = spec.pop("path")
-                sequence = spec.pop("sequence", None)
-                owner.route(path, sequence=sequence, **spec)
+                request = json.loads(body.decode("utf-8"))
+                path = request.pop("path")
+                sequence = request.pop("sequence", None)
+                owner.route(path, sequence=sequence, **request)
                 return self._reply(200, b"ok", "text/plain")
             if command == "requests":
                 entries = owner.requests(query.get("path", [None])[0])
