@@ -18,16 +18,23 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-Application::Application(HINSTANCE instance, const char* caption) : instance_(instance), caption_(caption) {
+Application::Application(HINSTANCE instance, const char* caption) : instance_(instance), caption_(caption) {}
+
+HWND Application::window() {
+  if (!window_) CreateNativeWindow();
+  return window_;
+}
+
+void Application::CreateNativeWindow() {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = ApplicationProc;
-  wc.hInstance = instance;
+  wc.hInstance = instance_;
   wc.lpszClassName = kWindowClass;
   wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
   ::RegisterClassA(&wc);
   window_ = ::CreateWindowExA(0, kWindowClass, caption_.c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                              nullptr, nullptr, instance, nullptr);
+                              nullptr, nullptr, instance_, nullptr);
 }
 
 Application::~Application() {
@@ -35,19 +42,19 @@ Application::~Application() {
 }
 
 void Application::SetMainForm(HWND form) {
-  ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  ::SetWindowLongPtrA(window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
 }
 
 void Application::ShowAt(int left, int top) {
   MoveTo(left, top);
-  ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+  ::ShowWindow(window(), SW_SHOWNOACTIVATE);
 }
 
 void Application::MoveTo(int left, int top) {
-  ::SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(window(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Application::Minimize() { ::ShowWindow(window_, SW_SHOWMINNOACTIVE); }
+void Application::Minimize() { ::ShowWindow(window(), SW_SHOWMINNOACTIVE); }
 
 void Application::Run() {
   MSG msg;

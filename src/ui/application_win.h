@@ -17,7 +17,9 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   HINSTANCE instance() const { return instance_; }
-  HWND window() const { return window_; }
+  // The native window is made when first needed: the quiet path ends before that and
+  // so never pays for a window.
+  HWND window();
   const std::string& caption() const { return caption_; }
 
   // The window that is hidden while the application is minimised and shown again
@@ -33,6 +35,8 @@ class Application {
   void Run();
 
  private:
+  void CreateNativeWindow();
+
   HINSTANCE instance_;
   std::string caption_;
   HWND window_ = nullptr;

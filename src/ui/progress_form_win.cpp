@@ -213,14 +213,16 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 void ProgressForm::Paint() {
   PAINTSTRUCT ps;
   HDC screen = ::BeginPaint(window_, &ps);
-  RECT client;
-  ::GetClientRect(window_, &client);
+  // Composed off-screen, and only as much as needs repainting: a progress update
+  // repaints just its line.
+  const RECT& dirty = ps.rcPaint;
   HDC dc = ::CreateCompatibleDC(screen);
-  HBITMAP buffer = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HBITMAP buffer = ::CreateCompatibleBitmap(screen, dirty.right - dirty.left, dirty.bottom - dirty.top);
   HGDIOBJ oldBuffer = ::SelectObject(dc, buffer);
+  ::SetViewportOrgEx(dc, -dirty.left, -dirty.top, nullptr);
 
   HBRUSH white = ::CreateSolidBrush(kWhite);
-  ::FillRect(dc, &client, white);
+  ::FillRect(dc, &dirty, white);
   ::DeleteObject(white);
   backgroundBitmap_.Draw(dc, 0, 0);
   if (!layout_.headerHidden) {
@@ -238,8 +240,8 @@ void ProgressForm::Paint() {
   PaintLabel(dc, descriptionLabel_, layout_.descriptionLabel);
   PaintLabel(dc, progressLabel_, layout_.progressLabel);
 
-  ::BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+  ::BitBlt(screen, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, dc, dirty.left,
+           dirty.top, SRCCOPY);
   ::SelectObject(dc, oldBuffer);
   ::DeleteObject(buffer);
   ::DeleteDC(dc);
