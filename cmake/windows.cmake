@@ -51,6 +51,8 @@ set(WINE_ENV PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
 add_executable(win_tests ${WIN_TEST_SOURCES})
+# The resource checks read the program built beside the tests.
+add_dependencies(win_tests pdrop2)
 target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 # The picture decoders once more, against the MinGW libjpeg and libpng the program ships.
 target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp)
