@@ -50,13 +50,9 @@ bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap) {
   if (address.empty()) return false;
   std::string body;
   const bool fetched = net::HttpGet(address, body, std::string(), nullptr, WithinSkinFileLimit) == 200;
-  if (fetched && body.size() <= static_cast<size_t>(kMaxSkinFileBytes)) {
-    PixelBuffer picture;
-    if (DecodeImage(imageDecoders, ImageExtension(address), reinterpret_cast<const uint8_t*>(body.data()),
-                    body.size(),
-                    picture)) {
-      bitmap.Assign(picture);
-    }
-  }
+  if (!fetched || body.size() > static_cast<size_t>(kMaxSkinFileBytes)) return fetched;
+  PixelBuffer picture;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+  if (DecodeImage(imageDecoders, ImageExtension(address), bytes, body.size(), picture)) bitmap.Assign(picture);
   return fetched;
 }

@@ -178,6 +178,23 @@ class WindowDuringDownload(InstallPath):
         self.assert_installed_and_handed_off()
 
 
+class DamagedHeaderPicture(InstallPath):
+    installer_throttle = 60_000
+
+    def test_undecodable_header_is_hidden_and_the_window_carries_on(self):
+        # A truncated PNG answered with 200: fetched, not decodable.
+        whole = (BUILD / "e2e" / "pictures" / "header.png").read_bytes()
+        self.server.route("/pdrop2/header.png", body=whole[: len(whole) // 2])
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        shot = self.screenshot("damaged")
+        for x, y in ((9, 35), (200, 70)):
+            self.assertTrue(close_to(BACKGROUND)(shot.pixel(WINDOW_LEFT + x, WINDOW_TOP + y)), (x, y))
+        proc.wait(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+
+
 class Cancel(InstallPath):
     installer_throttle = 40_000
 
