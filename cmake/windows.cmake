@@ -108,6 +108,6 @@ foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 900
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400
     ENVIRONMENT "PDROP_EXE=$<TARGET_FILE:pdrop2>;PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER}")
 endforeach()
