@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -82,7 +83,9 @@ IniFile IniFile::FromPath(const char* path) {
     if (std::FILE* file = std::fopen(path, "rb")) {
       char chunk[16384];
       size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+      while (bytes.size() < kMaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, std::min(got, kMaxFileBytes - bytes.size()));
+      }
       std::fclose(file);
     }
   }

@@ -119,6 +119,21 @@ TEST(IniFile, MissingFileIsEmptyAndFileLoadsLikeBytes) {
   std::remove(path.c_str());
 }
 
+TEST(IniFile, OnlyTheFileSizeCapIsRead) {
+  const std::string path = testing::TempDir() + "ini_file_cap_test.ini";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const std::string head = "[ui]\ncaption=early\n[x]\nfill=";
+  const std::string fill(IniFile::kMaxFileBytes, 'x');
+  const std::string tail = "\n[late]\ncaption=late\n";
+  for (const std::string* part : {&head, &fill, &tail}) std::fwrite(part->data(), 1, part->size(), file);
+  std::fclose(file);
+  const IniFile ini = IniFile::FromPath(path.c_str());
+  EXPECT_EQ(ini.Find("ui", "caption"), "early");
+  EXPECT_FALSE(ini.Find("late", "caption")) << "text past the cap was read";
+  std::remove(path.c_str());
+}
+
 TEST(IniFile, GarbageLoadsWithoutFindingAnything) {
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 256);
