@@ -16,6 +16,7 @@ struct WinInetApi {
   decltype(&::HttpQueryInfoA) queryInfo = nullptr;
   decltype(&::InternetReadFile) readFile = nullptr;
   decltype(&::InternetCloseHandle) closeHandle = nullptr;
+  decltype(&::InternetSetOptionA) setOption = nullptr;
 
   bool complete() const { return open && openUrl && queryInfo && readFile && closeHandle; }
 };
@@ -29,9 +30,24 @@ const WinInetApi& WinInet() {
     a.queryInfo = library.Get<decltype(a.queryInfo)>("HttpQueryInfoA");
     a.readFile = library.Get<decltype(a.readFile)>("InternetReadFile");
     a.closeHandle = library.Get<decltype(a.closeHandle)>("InternetCloseHandle");
+    a.setOption = library.Get<decltype(a.setOption)>("InternetSetOptionA");
     return a;
   }();
   return api;
+}
+
+// A server that accepts the connection and then says nothing must not hold the program
+// for ever. Handles opened from the session inherit these limits on Windows (Wine 8
+// ignores them). Slow servers that keep sending are unaffected: the limit is per wait,
+// not per transfer.
+constexpr DWORD kNetworkWaitLimitMs = 30000;
+
+void LimitWaits(const WinInetApi& api, HINTERNET internet) {
+  if (!api.setOption) return;
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    DWORD limit = kNetworkWaitLimitMs;
+    api.setOption(internet, option, &limit, sizeof(limit));
+  }
 }
 
 struct InternetTraits {
@@ -84,6 +100,7 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const std::strin
   InternetHandle internet(
       api.open(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!internet) return TransferResult();
+  LimitWaits(api, internet.get());
   InternetHandle request(api.openUrl(internet.get(), url.c_str(), nullptr, 0, 0, 0));
   if (!request) return TransferResult();
   const uint32_t startTick = ::GetTickCount();
