@@ -17,8 +17,15 @@ struct WinInetApi {
   decltype(&::InternetReadFile) readFile = nullptr;
   decltype(&::InternetCloseHandle) closeHandle = nullptr;
   decltype(&::InternetSetOptionA) setOption = nullptr;
+  decltype(&::InternetCrackUrlA) crackUrl = nullptr;
+  decltype(&::InternetConnectA) connect = nullptr;
+  decltype(&::HttpOpenRequestA) openRequest = nullptr;
+  decltype(&::HttpSendRequestA) sendRequest = nullptr;
 
-  bool complete() const { return open && openUrl && queryInfo && readFile && closeHandle; }
+  bool complete() const {
+    return open && openUrl && queryInfo && readFile && closeHandle && setOption && crackUrl && connect &&
+           openRequest && sendRequest;
+  }
 };
 
 const WinInetApi& WinInet() {
@@ -31,23 +38,13 @@ const WinInetApi& WinInet() {
     a.readFile = library.Get<decltype(a.readFile)>("InternetReadFile");
     a.closeHandle = library.Get<decltype(a.closeHandle)>("InternetCloseHandle");
     a.setOption = library.Get<decltype(a.setOption)>("InternetSetOptionA");
+    a.crackUrl = library.Get<decltype(a.crackUrl)>("InternetCrackUrlA");
+    a.connect = library.Get<decltype(a.connect)>("InternetConnectA");
+    a.openRequest = library.Get<decltype(a.openRequest)>("HttpOpenRequestA");
+    a.sendRequest = library.Get<decltype(a.sendRequest)>("HttpSendRequestA");
     return a;
   }();
   return api;
-}
-
-// A server that accepts the connection and then says nothing must not hold the program
-// for ever. Handles opened from the session inherit these limits on Windows (Wine 8
-// ignores them). Slow servers that keep sending are unaffected: the limit is per wait,
-// not per transfer.
-constexpr DWORD kNetworkWaitLimitMs = 30000;
-
-void LimitWaits(const WinInetApi& api, HINTERNET internet) {
-  if (!api.setOption) return;
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-    DWORD limit = kNetworkWaitLimitMs;
-    api.setOption(internet, option, &limit, sizeof(limit));
-  }
 }
 
 struct InternetTraits {
@@ -56,6 +53,55 @@ struct InternetTraits {
   static void Close(Handle h) { WinInet().closeHandle(h); }
 };
 using InternetHandle = platform::UniqueHandle<InternetTraits>;
+
+// A server that accepts the connection and then says nothing must not hold the program
+// for ever: every wait of a request is limited. Slow servers that keep sending are
+// unaffected, as the limit is per wait, not per transfer.
+constexpr DWORD kNetworkWaitLimitMs = 30000;
+
+void LimitWaits(HINTERNET handle) {
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    DWORD limit = kNetworkWaitLimitMs;
+    WinInet().setOption(handle, option, &limit, sizeof(limit));
+  }
+}
+
+// An open URL: for http and https the connection and the GET request that opening the
+// URL makes, spelled out so that the wait limits can be set on the request before it is
+// sent (not every internet stack passes a session's limits on to the requests that
+// opening a URL creates). Any other scheme is opened as it is.
+struct OpenedUrl {
+  InternetHandle connection;
+  InternetHandle request;
+};
+
+OpenedUrl OpenUrlLimited(HINTERNET internet, const std::string& url) {
+  const WinInetApi& api = WinInet();
+  OpenedUrl opened;
+  URL_COMPONENTSA parts = {};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = parts.dwUrlPathLength = 1;  // pointers into `url`
+  const bool web = api.crackUrl(url.c_str(), 0, 0, &parts) &&
+                   (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS);
+  if (!web) {
+    opened.request.reset(api.openUrl(internet, url.c_str(), nullptr, 0, 0, 0));
+    return opened;
+  }
+  const std::string host(parts.lpszHostName, parts.dwHostNameLength);
+  // The path with its query, as written; the fragment stays with the client.
+  std::string path = parts.dwUrlPathLength ? std::string(parts.lpszUrlPath) : std::string("/");
+  path = path.substr(0, path.find('#'));
+  opened.connection.reset(
+      api.connect(internet, host.c_str(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!opened.connection) return opened;
+  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
+  InternetHandle request(
+      api.openRequest(opened.connection.get(), "GET", path.c_str(), nullptr, nullptr, nullptr, secure, 0));
+  if (!request) return opened;
+  LimitWaits(request.get());
+  if (api.sendRequest(request.get(), nullptr, 0, nullptr, 0)) opened.request = std::move(request);
+  return opened;
+}
 
 class WinInetConnection final : public Connection {
  public:
@@ -100,11 +146,10 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const std::strin
   InternetHandle internet(
       api.open(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!internet) return TransferResult();
-  LimitWaits(api, internet.get());
-  InternetHandle request(api.openUrl(internet.get(), url.c_str(), nullptr, 0, 0, 0));
-  if (!request) return TransferResult();
+  const OpenedUrl opened = OpenUrlLimited(internet.get(), url);
+  if (!opened.request) return TransferResult();
   const uint32_t startTick = ::GetTickCount();
-  WinInetConnection connection(request.get());
+  WinInetConnection connection(opened.request.get());
   return RunTransfer(connection, startTick, sink, headerLines, callback, SleepMs);
 }
 

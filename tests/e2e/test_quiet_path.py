@@ -198,6 +198,15 @@ class Configuration(Scenario):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(self.standins.main.values("message"), [])
 
+    def test_silent_server_is_given_up_and_the_run_goes_on(self):
+        # The general file's server accepts and never answers; the game file arrives.
+        self.server.route("/pdrop2/pdrop.dat", hang=True)
+        self.server.route(f"/pdrop2/games/{GAME_NUMBER}.dat", body=b"[forceupdate]\r\nlatest=1.0.0.0\r\n")
+        self.standins.install_main_downloader(self.prefix.install_dir(), "1.0.0.0")
+        result = self.run_with_proxy([self.base_url()])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
+
     def test_unreachable_server_keeps_the_built_in_values(self):
         # No "latest" entry: the installed copy counts as current and gets the task.
         exe = self.standins.install_main_downloader(self.prefix.install_dir(), "1.0.0.0")

@@ -158,6 +158,18 @@ TEST_F(HttpTest, BodyShorterThanItsLengthFailsAndLeavesTheTargetAlone) {
   EXPECT_EQ(calls.back().total, 40000);
 }
 
+TEST_F(HttpTest, ServerThatNeverAnswersIsGivenUpAndTheTargetLeftAlone) {
+  testserver::Route("/silent", R"("hang": true)");
+  ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+  const DWORD started = ::GetTickCount();
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/silent"), Target(), "", nullptr, Record), 0);
+  EXPECT_LT(::GetTickCount() - started, 120000u) << "the wait had no limit";
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(TargetBytes(), kOldTarget);
+  ExpectOnlyTarget(true);
+  testserver::Reset();
+}
+
 TEST_F(HttpTest, FailedDownloadCreatesNoTarget) {
   testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
   EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target()), 0);
