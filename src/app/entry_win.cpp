@@ -17,5 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ProgressForm form(application, DecideLaunchPath(ProgramArguments()));
   form.Show();
   application.Run();
-  return 0;
+  // A cancelled download leaves the worker mid-transfer, reading the form's
+  // configuration: the process ends here, before anything it reads is destroyed.
+  ::ExitProcess(0);
 }
