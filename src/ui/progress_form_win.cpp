@@ -25,16 +25,17 @@ HFONT MakeFont(int height, bool bold) {
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFontFace);
 }
 
-void SetColor(LabelStyle& control, const std::string& colorText) {
+// An empty colour text leaves the label its default colour.
+void SetColor(LabelStyle& label, const std::string& colorText) {
   if (colorText.empty()) return;
-  control.hasColor = true;
-  control.color = static_cast<COLORREF>(ColorFromText(colorText));
+  label.hasColor = true;
+  label.color = static_cast<COLORREF>(ColorFromText(colorText));
 }
 
 ui::Size SizeOf(const SkinBitmap& bitmap) { return {bitmap.width(), bitmap.height()}; }
 
-void Place(HWND window, const ui::Rect& r, UINT flags = 0) {
-  ::SetWindowPos(window, nullptr, r.left, r.top, r.width, r.height, flags | SWP_NOZORDER | SWP_NOACTIVATE);
+void Place(HWND window, const ui::Rect& r) {
+  ::SetWindowPos(window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
