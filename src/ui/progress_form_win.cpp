@@ -15,8 +15,6 @@ constexpr char kGameTitle[] = "星砂传说";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
 constexpr char kFontFace[] = "SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr int kDefaultWidth = 400;
-constexpr int kDefaultHeight = 200;
 
 HFONT MakeFont(int height, bool bold) {
   // The texts are GBK: asking for the Chinese character set lets the platform's font
@@ -70,10 +68,11 @@ void ProgressForm::BuildWindow() {
   wc.lpszClassName = kWindowClass;
   ::RegisterClassA(&wc);
 
-  const int left = (::GetSystemMetrics(SM_CXSCREEN) - kDefaultWidth) >> 1;
-  const int top = (::GetSystemMetrics(SM_CYSCREEN) - kDefaultHeight) >> 1;
+  const ui::Size size = ui::kDefaultWindowSize;
+  const int left = (::GetSystemMetrics(SM_CXSCREEN) - size.width) >> 1;
+  const int top = (::GetSystemMetrics(SM_CYSCREEN) - size.height) >> 1;
   window_ = ::CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                              left, top, kDefaultWidth, kDefaultHeight, application_.window(), nullptr,
+                              left, top, size.width, size.height, application_.window(), nullptr,
                               application_.instance(), this);
   PublishProgressWindow(window_, &config_->progress);
   application_.SetMainForm(window_);
