@@ -35,3 +35,6 @@ target_link_libraries(unit_tests PRIVATE pdrop_core GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE PDROP_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 include(GoogleTest)
 gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
+
+# Includes run one way: app -> ui -> install -> config -> net -> platform.
+add_test(NAME static.layers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_layers.py ${CMAKE_SOURCE_DIR}/src)

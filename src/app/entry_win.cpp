@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "app/installer_worker_win.h"
 #include "app/program_args_win.h"
 #include "app/startup_win.h"
 #include "platform/system_library_win.h"
@@ -14,7 +15,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   Application application(instance, kApplicationCaption);
   // The quiet path ends the process inside; what returns is the install path's.
-  ProgressForm form(application, DecideLaunchPath(ProgramArguments()));
+  ProgressForm form(application, DecideLaunchPath(ProgramArguments()), StartInstallerWorker);
   form.Show();
   application.Run();
   // A cancelled download leaves the worker mid-transfer, reading the form's

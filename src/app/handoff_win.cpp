@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/run_log_win.h"
 #include "install/lookup_win.h"
 #include "install/maintenance_win.h"
 #include "install/process_win.h"
+#include "install/run_log_win.h"
 
 namespace {
 

@@ -7,10 +7,6 @@
 
 #include "config/configuration.h"
 
-// wParam of the worker's closing request: the end of the work, not a cancellation, so
-// the window closes without asking.
-inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
-
 // Starts the worker; it frees itself when done. `config` and `window` outlive it: the
 // process ends when the window's message loop does.
 void StartInstallerWorker(const Configuration& config, HWND window);

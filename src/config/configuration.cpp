@@ -4,7 +4,7 @@
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/number_text.h"
-#include "install/version.h"
+#include "config/version.h"
 
 namespace {
 

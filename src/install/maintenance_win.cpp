@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/run_log_win.h"
 #include "config/endpoints.h"
 #include "install/lookup_win.h"
 #include "install/process_win.h"
+#include "install/run_log_win.h"
 #include "net/http_win.h"
 
 namespace {

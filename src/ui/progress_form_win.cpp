@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "app/installer_worker_win.h"
 #include "config/template_format.h"
 #include "install/process_win.h"
 #include "ui/progress_display_win.h"
@@ -38,8 +37,12 @@ void Place(HWND window, const ui::Rect& r) {
 
 }  // namespace
 
-ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configuration> config)
-    : application_(application), config_(std::move(config)), commonControls_(L"comctl32.dll") {
+ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configuration> config,
+                           FirstShowHandler onFirstShow)
+    : application_(application),
+      config_(std::move(config)),
+      onFirstShow_(onFirstShow),
+      commonControls_(L"comctl32.dll") {
   BuildWindow();
   ApplySkin();
   ::SetWindowTextA(window_, config_->caption.c_str());
@@ -356,7 +359,7 @@ void ProgressForm::OnShown() {
   application_.ShowAt(r.left, r.top);
   if (workerStarted_) return;
   workerStarted_ = true;
-  StartInstallerWorker(*config_, window_);
+  onFirstShow_(*config_, window_);
 }
 
 void ProgressForm::OnProgress(WPARAM value, LPARAM line) {

@@ -22,11 +22,18 @@ struct LabelStyle {
   UINT align = DT_LEFT;
 };
 
+// wParam of a close request that ends the work rather than cancelling it: the window
+// closes without asking.
+inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
+
+// Starts the work the window shows; called once, at the window's first showing.
+using FirstShowHandler = void (*)(const Configuration& config, HWND window);
+
 class ProgressForm {
  public:
   // Builds the window from the configuration, fetches and applies the skin, and sets
   // the title and the header's cursor. The window is not shown yet.
-  ProgressForm(Application& application, std::unique_ptr<Configuration> config);
+  ProgressForm(Application& application, std::unique_ptr<Configuration> config, FirstShowHandler onFirstShow);
   ~ProgressForm();
   ProgressForm(const ProgressForm&) = delete;
   ProgressForm& operator=(const ProgressForm&) = delete;
@@ -63,6 +70,7 @@ class ProgressForm {
 
   Application& application_;
   std::unique_ptr<Configuration> config_;
+  FirstShowHandler onFirstShow_;
   platform::SystemLibrary commonControls_;
 
   HWND window_ = nullptr;

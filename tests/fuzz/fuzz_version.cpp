@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/version.h"
+#include "config/version.h"
 
 namespace {
 

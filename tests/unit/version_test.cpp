@@ -1,4 +1,4 @@
-#include "install/version.h"
+#include "config/version.h"
 
 #include <gtest/gtest.h>
 

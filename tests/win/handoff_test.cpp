@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_log_win.h"
+#include "install/run_log_win.h"
 #include "standin_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/run_log_win.h"
+#include "install/run_log_win.h"
 
 #include <windows.h>
 

@@ -1,0 +1,32 @@
+"""Checks that includes run one way between the source layers:
+app -> ui -> install -> config -> net -> platform. A file may include its own layer
+and any layer below it, never one above. Usage: check_layers.py SRC_DIR"""
+import re
+import sys
+from pathlib import Path
+
+LAYERS = ["platform", "net", "config", "install", "ui", "app"]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"(\w+)/')
+
+
+def violations(src):
+    for path in sorted(src.glob("*/*")):
+        layer = path.parent.name
+        if layer not in LAYERS or not path.is_file():
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if match and match.group(1) in LAYERS and LAYERS.index(match.group(1)) > LAYERS.index(layer):
+                yield f"{path.relative_to(src)}:{number}: {layer}/ includes {match.group(1)}/"
+
+
+def main():
+    found = list(violations(Path(sys.argv[1])))
+    for line in found:
+        print(line)
+    print(f"{len(found)} include(s) against the layers")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
