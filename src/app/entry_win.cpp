@@ -14,8 +14,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterBuiltInImageDecoders(imageDecoders);
 
   Application application(instance, kApplicationCaption);
+  net::TimeBudget startupFetches(kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
-  ProgressForm form(application, DecideLaunchPath(ProgramArguments()), StartInstallerWorker);
+  ProgressForm form(application, DecideLaunchPath(ProgramArguments(), startupFetches), startupFetches,
+                    StartInstallerWorker);
   form.Show();
   application.Run();
   // A cancelled download leaves the worker mid-transfer, reading the form's

@@ -25,9 +25,9 @@ LaunchFacts GatherFacts(const Configuration& config, const std::string& installe
 
 }  // namespace
 
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args) {
+std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget) {
   auto config = std::make_unique<Configuration>();
-  LoadRemoteConfig(*config, args);
+  LoadRemoteConfig(*config, args, fetchBudget);
   const std::string installedVersion = GetInstalledVersion();
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));

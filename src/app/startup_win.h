@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "net/transfer_watch.h"
+
+// The start-up fetches (two configuration files, three skin pictures) together take at
+// most this long: twice the network's limit for one wait, enough for a slow server, while
+// a player is not left for more than a minute before a window appears. What has not
+// arrived by then counts as not fetched.
+inline constexpr uint64_t kStartupFetchBudgetMs = 60000;
 
 // Returns the configuration for the install path, after removing the old copy when the
-// configuration demands it. On the quiet path it does not return: the task is handed
-// over and the process ends with exit code 0.
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args);
+// configuration demands it; its fetches use `fetchBudget`. On the quiet path it does not
+// return: the task is handed over and the process ends with exit code 0.
+std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget);

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "config/configuration.h"
+#include "net/transfer_watch.h"
 
 // Fetches the general file and then the game's file below the base address that
-// `arguments` (the program's arguments) select, and loads each one that arrives with
-// status 200 over `config`. Failures are silent and leave the values as they were; no
-// temporary file survives the call.
-void LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments);
+// `arguments` (the program's arguments) select, within what is left of `budget`, and
+// loads each one that arrives with status 200 over `config`. Failures are silent and
+// leave the values as they were. The files are read from memory: nothing touches disk.
+void LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments, net::TimeBudget& budget);

@@ -60,17 +60,27 @@ int32_t AsCallbackCount(int64_t count) {
                                                                      : 0;
 }
 
+// Waits until the schedule allows the next read.
+void KeepToSchedule(ChunkSchedule& schedule, PaceClock& clock) {
+  const double delay = schedule.DelayAfterChunk(clock.NowMs());
+  if (delay > 0) clock.SleepMs(delay);
+}
+
 }  // namespace
 
 TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
-                           std::vector<std::string>* headerLines, ProgressCallback callback,
-                           SleepFunction sleep) {
+                           const TransferOptions& options) {
   TransferResult result;
-  if (headerLines) *headerLines = SplitHeaderLines(connection.RawHeaders());
+  if (options.headerLines) *options.headerLines = SplitHeaderLines(connection.RawHeaders());
   result.announced = ReadAnnouncedLength(connection);
   result.status = ReadStatus(connection);
+  if (result.announced > options.maxBodyBytes) {
+    result.tooLarge = true;
+    return result;
+  }
   const int32_t total = AsCallbackCount(result.announced);
 
+  ChunkSchedule schedule(options.clock ? options.clock->NowMs() : 0);
   char buffer[kChunkSize];
   for (;;) {
     const size_t count = connection.Read(buffer, sizeof buffer);
@@ -78,16 +88,20 @@ TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink&
       result.readFailed = connection.ReadFailed();
       break;
     }
+    if (static_cast<int64_t>(count) > options.maxBodyBytes - result.received) {
+      result.tooLarge = true;
+      break;
+    }
     if (!sink.Append(buffer, count)) {
       result.sinkFailed = true;
       break;
     }
     result.received += static_cast<int64_t>(count);
-    if (callback && !callback(total, AsCallbackCount(result.received), startTick)) {
+    if (options.callback && !options.callback(total, AsCallbackCount(result.received), startTick)) {
       result.stopped = true;
       break;
     }
-    if (sleep) sleep(kChunkPauseMs);
+    if (options.clock) KeepToSchedule(schedule, *options.clock);
   }
   return result;
 }

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "net/pacing.h"
 
 namespace net {
 
@@ -14,8 +17,6 @@ using ProgressCallback = bool (*)(int32_t total, int32_t received, uint32_t star
 
 // Each read asks for this many bytes.
 inline constexpr size_t kChunkSize = 16184;
-// Pause after every chunk that delivered data, so one transfer never floods the caller.
-inline constexpr uint32_t kChunkPauseMs = 10;
 
 // An opened response: its head as text and its body in pieces.
 class Connection {
@@ -23,8 +24,8 @@ class Connection {
   virtual std::string StatusText() = 0;         // e.g. "200"; empty when there is none
   virtual std::string ContentLengthText() = 0;  // empty when the head has none
   virtual std::string RawHeaders() = 0;         // the whole head, lines ended by CR LF
-  // Reads up to `capacity` body bytes; 0 means the body ended or the read failed, in
-  // which case ReadFailed() tells the two apart.
+  // Reads up to `capacity` body bytes, fewer only at the body's end; 0 means the body
+  // ended or the read failed, in which case ReadFailed() tells the two apart.
   virtual size_t Read(char* buffer, size_t capacity) = 0;
   virtual bool ReadFailed() const = 0;
 
@@ -53,7 +54,13 @@ class StringSink final : public ByteSink {
   std::string& target_;
 };
 
-using SleepFunction = void (*)(uint32_t milliseconds);
+struct TransferOptions {
+  std::vector<std::string>* headerLines = nullptr;  // receives the head's lines
+  ProgressCallback callback = nullptr;              // after each chunk; may stop the transfer
+  // A longer body, announced or received, is refused: nothing past it is read.
+  int64_t maxBodyBytes = std::numeric_limits<int64_t>::max();
+  PaceClock* clock = nullptr;                       // paces the reads; none: no pacing
+};
 
 struct TransferResult {
   int32_t status = 0;         // HTTP status code, 0 when the response has none
@@ -62,10 +69,11 @@ struct TransferResult {
   bool stopped = false;       // the callback asked to stop
   bool readFailed = false;    // the body ended by a failed read
   bool sinkFailed = false;    // the sink could not keep a chunk
+  bool tooLarge = false;      // the body is longer than the transfer may take
 
   // The sink holds the whole body: nothing cut it short that the transfer can see.
   bool Complete() const {
-    return !stopped && !readFailed && !sinkFailed && (announced < 0 || received >= announced);
+    return !stopped && !readFailed && !sinkFailed && !tooLarge && (announced < 0 || received >= announced);
   }
 };
 
@@ -77,10 +85,9 @@ bool ParseDecimal(const std::string& text, int64_t& value);
 std::vector<std::string> SplitHeaderLines(const std::string& head);
 
 // Examines the head and reads the whole body into `sink`, whatever the status: each
-// chunk is appended, reported to `callback` (which may stop the transfer after it) and
-// followed by a pause. `headerLines`, when given, receives the head's lines.
+// chunk is appended and reported to the callback (which may stop the transfer after it),
+// and the reads keep to the chunk schedule.
 TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
-                           std::vector<std::string>* headerLines, ProgressCallback callback,
-                           SleepFunction sleep);
+                           const TransferOptions& options);
 
 }  // namespace net

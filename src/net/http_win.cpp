@@ -3,121 +3,97 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "platform/system_library_win.h"
+#include <algorithm>
+#include <cmath>
+
+#include "net/transfer_watchdog_win.h"
+#include "net/wininet_api_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace net {
 namespace {
 
-// WinInet is not a KnownDLL, so it is loaded from System32 once and never imported.
-struct WinInetApi {
-  decltype(&::InternetOpenA) open = nullptr;
-  decltype(&::InternetOpenUrlA) openUrl = nullptr;
-  decltype(&::HttpQueryInfoA) queryInfo = nullptr;
-  decltype(&::InternetReadFile) readFile = nullptr;
-  decltype(&::InternetCloseHandle) closeHandle = nullptr;
-  decltype(&::InternetSetOptionA) setOption = nullptr;
-  decltype(&::InternetCrackUrlA) crackUrl = nullptr;
-  decltype(&::InternetConnectA) connect = nullptr;
-  decltype(&::HttpOpenRequestA) openRequest = nullptr;
-  decltype(&::HttpSendRequestA) sendRequest = nullptr;
+// A server that accepts the connection and then says nothing is given up after this long
+// on any one wait; the watchdog bounds the transfer as a whole.
+constexpr uint64_t kNetworkWaitLimitMs = 30000;
 
-  bool complete() const {
-    return open && openUrl && queryInfo && readFile && closeHandle && setOption && crackUrl && connect &&
-           openRequest && sendRequest;
-  }
-};
+// Past every cache: a stale configuration would hide a new "latest", and the local cache
+// is a folder the user can write. The header keeps proxies from answering from theirs.
+constexpr DWORD kNoCacheFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
+constexpr char kNoCacheHeader[] = "Cache-Control: no-cache\r\n";
 
-const WinInetApi& WinInet() {
-  static const platform::SystemLibrary library(L"wininet.dll");
-  static const WinInetApi api = [] {
-    WinInetApi a;
-    a.open = library.Get<decltype(a.open)>("InternetOpenA");
-    a.openUrl = library.Get<decltype(a.openUrl)>("InternetOpenUrlA");
-    a.queryInfo = library.Get<decltype(a.queryInfo)>("HttpQueryInfoA");
-    a.readFile = library.Get<decltype(a.readFile)>("InternetReadFile");
-    a.closeHandle = library.Get<decltype(a.closeHandle)>("InternetCloseHandle");
-    a.setOption = library.Get<decltype(a.setOption)>("InternetSetOptionA");
-    a.crackUrl = library.Get<decltype(a.crackUrl)>("InternetCrackUrlA");
-    a.connect = library.Get<decltype(a.connect)>("InternetConnectA");
-    a.openRequest = library.Get<decltype(a.openRequest)>("HttpOpenRequestA");
-    a.sendRequest = library.Get<decltype(a.sendRequest)>("HttpSendRequestA");
-    return a;
-  }();
-  return api;
-}
-
-struct InternetTraits {
-  using Handle = HINTERNET;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { WinInet().closeHandle(h); }
-};
-using InternetHandle = platform::UniqueHandle<InternetTraits>;
-
-// A server that accepts the connection and then says nothing must not hold the program
-// for ever: every wait of a request is limited. Slow servers that keep sending are
-// unaffected, as the limit is per wait, not per transfer.
-constexpr DWORD kNetworkWaitLimitMs = 30000;
-
-void LimitWaits(HINTERNET handle) {
+// No single wait outlasts the transfer's time limit either: not every internet stack ends
+// a wait when the watchdog closes the request under it.
+void LimitWaits(HINTERNET handle, uint64_t timeLimitMs) {
+  DWORD limit = static_cast<DWORD>(timeLimitMs && timeLimitMs < kNetworkWaitLimitMs ? timeLimitMs : kNetworkWaitLimitMs);
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-    DWORD limit = kNetworkWaitLimitMs;
     WinInet().setOption(handle, option, &limit, sizeof(limit));
   }
 }
 
-// An open URL: for http and https the connection and the GET request that opening the
-// URL makes, spelled out so that the wait limits can be set on the request before it is
-// sent (not every internet stack passes a session's limits on to the requests that
-// opening a URL creates). Any other scheme is opened as it is.
-struct OpenedUrl {
-  InternetHandle connection;
-  InternetHandle request;
+// The parts of an http or https address that a request needs.
+struct WebAddress {
+  std::string host;
+  INTERNET_PORT port = 0;
+  std::string path;  // with its query, as written; the fragment stays with the client
+  bool secure = false;
 };
 
-OpenedUrl OpenUrlLimited(HINTERNET internet, const std::string& url) {
-  const WinInetApi& api = WinInet();
-  OpenedUrl opened;
+bool CrackWebAddress(const std::string& url, WebAddress& address) {
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof(parts);
   parts.dwHostNameLength = parts.dwUrlPathLength = 1;  // pointers into `url`
-  const bool web = api.crackUrl(url.c_str(), 0, 0, &parts) &&
-                   (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS);
-  if (!web) {
-    opened.request.reset(api.openUrl(internet, url.c_str(), nullptr, 0, 0, 0));
-    return opened;
-  }
-  const std::string host(parts.lpszHostName, parts.dwHostNameLength);
-  // The path with its query, as written; the fragment stays with the client.
-  std::string path = parts.dwUrlPathLength ? std::string(parts.lpszUrlPath) : std::string("/");
-  path = path.substr(0, path.find('#'));
-  opened.connection.reset(
-      api.connect(internet, host.c_str(), parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!opened.connection) return opened;
-  const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
-  InternetHandle request(
-      api.openRequest(opened.connection.get(), "GET", path.c_str(), nullptr, nullptr, nullptr, secure, 0));
-  if (!request) return opened;
-  LimitWaits(request.get());
-  if (api.sendRequest(request.get(), nullptr, 0, nullptr, 0)) opened.request = std::move(request);
-  return opened;
+  if (!WinInet().crackUrl(url.c_str(), 0, 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  address.port = parts.nPort;
+  address.path = parts.dwUrlPathLength ? std::string(parts.lpszUrlPath) : std::string("/");
+  address.path = address.path.substr(0, address.path.find('#'));
+  address.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  return true;
+}
+
+// Sends the GET for `address` on `connection` and hands the request to the watchdog,
+// which may close it from now on. False when no response arrived.
+bool SendRequest(HINTERNET connection, const WebAddress& address, uint64_t timeLimitMs, TransferWatchdog& watchdog) {
+  const WinInetApi& api = WinInet();
+  HINTERNET request = api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
+                                      kNoCacheFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
+  if (!request) return false;
+  LimitWaits(request, timeLimitMs);
+  watchdog.Adopt(request);
+  return api.sendRequest(request, kNoCacheHeader, static_cast<DWORD>(-1), nullptr, 0) && !watchdog.gaveUp();
 }
 
 class WinInetConnection final : public Connection {
  public:
-  explicit WinInetConnection(HINTERNET request) : request_(request) {}
+  WinInetConnection(HINTERNET request, TransferWatchdog& watchdog) : request_(request), watchdog_(watchdog) {}
 
   std::string StatusText() override { return Query(HTTP_QUERY_STATUS_CODE); }
   std::string ContentLengthText() override { return Query(HTTP_QUERY_CONTENT_LENGTH); }
   std::string RawHeaders() override { return Query(HTTP_QUERY_RAW_HEADERS_CRLF); }
 
+  // Fills the buffer from what has arrived, piece by piece, so that the watchdog sees
+  // every byte as it comes rather than once a whole chunk is in.
   size_t Read(char* buffer, size_t capacity) override {
-    DWORD count = 0;
-    const BOOL ok = WinInet().readFile(request_, buffer, static_cast<DWORD>(capacity), &count);
-    if (!ok) failed_ = true;
-    return ok ? count : 0;
+    size_t filled = 0;
+    while (filled < capacity && !failed_) {
+      DWORD available = 0;
+      if (!WinInet().queryDataAvailable(request_, &available, 0, 0)) {
+        failed_ = true;
+        break;
+      }
+      if (available == 0) break;  // the body has ended
+      DWORD count = 0;
+      const DWORD wanted = static_cast<DWORD>(std::min<size_t>(available, capacity - filled));
+      if (!WinInet().readFile(request_, buffer + filled, wanted, &count)) failed_ = true;
+      if (count == 0) break;
+      filled += count;
+      watchdog_.CountReceived(count);
+    }
+    return filled;
   }
-  bool ReadFailed() const override { return failed_; }
+  bool ReadFailed() const override { return failed_ || watchdog_.gaveUp(); }
 
  private:
   // A head field as text: the first call only learns the size; any error but "buffer too
@@ -133,24 +109,54 @@ class WinInetConnection final : public Connection {
   }
 
   HINTERNET request_;
+  TransferWatchdog& watchdog_;
   bool failed_ = false;
 };
 
-void SleepMs(uint32_t ms) { ::Sleep(ms); }
+// The high-resolution clock, so that a schedule of 10 ms steps is kept precisely.
+class PerformanceClock final : public PaceClock {
+ public:
+  PerformanceClock() { ::QueryPerformanceFrequency(&frequency_); }
+  double NowMs() override {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency_.QuadPart);
+  }
+  void SleepMs(double milliseconds) override { ::Sleep(static_cast<DWORD>(std::ceil(milliseconds))); }
 
-// Opens `url` and runs the transfer into `sink`; status 0 when no response was obtained.
-TransferResult Transfer(const std::string& url, ByteSink& sink, const std::string& agent,
-                        std::vector<std::string>* headerLines, ProgressCallback callback) {
+ private:
+  LARGE_INTEGER frequency_;
+};
+
+// Opens `url` and runs the transfer into `sink`. A transfer that was not allowed to
+// start (not http or https, no time left) or that the watchdog gave up has status 0.
+TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimits& limits,
+                        ProgressCallback callback, std::vector<std::string>* headerLines) {
   const WinInetApi& api = WinInet();
-  if (!api.complete()) return TransferResult();
-  InternetHandle internet(
-      api.open(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!internet) return TransferResult();
-  const OpenedUrl opened = OpenUrlLimited(internet.get(), url);
-  if (!opened.request) return TransferResult();
-  const uint32_t startTick = ::GetTickCount();
-  WinInetConnection connection(opened.request.get());
-  return RunTransfer(connection, startTick, sink, headerLines, callback, SleepMs);
+  WebAddress address;
+  if (!api.complete() || !CrackWebAddress(url, address)) return TransferResult();
+  if (limits.budget && limits.budget->exhausted()) return TransferResult();
+
+  const ULONGLONG started = ::GetTickCount64();
+  TransferResult result;
+  {
+    InternetHandle internet(api.open("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    InternetHandle connection(internet ? api.connect(internet.get(), address.host.c_str(), address.port, nullptr,
+                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0)
+                                       : nullptr);
+    // Declared last: it closes the request before its connection and session close.
+    const uint64_t timeLimitMs = limits.budget ? limits.budget->remainingMs() : 0;
+    TransferWatchdog watchdog(timeLimitMs);
+    if (connection && SendRequest(connection.get(), address, timeLimitMs, watchdog)) {
+      const uint32_t startTick = ::GetTickCount();
+      WinInetConnection response(watchdog.request(), watchdog);
+      PerformanceClock clock;
+      result = RunTransfer(response, startTick, sink, {headerLines, callback, limits.maxBodyBytes, &clock});
+    }
+    if (watchdog.gaveUp()) result.status = 0;
+  }
+  if (limits.budget) limits.budget->Charge(::GetTickCount64() - started);
+  return result;
 }
 
 class FileSink final : public ByteSink {
@@ -158,8 +164,7 @@ class FileSink final : public ByteSink {
   explicit FileSink(HANDLE file) : file_(file) {}
   bool Append(const char* data, size_t size) override {
     DWORD written = 0;
-    return ::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) &&
-           written == size;
+    return ::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
   }
 
  private:
@@ -199,33 +204,47 @@ class PartialFile {
   std::string name_;
 };
 
+// The status a caller that needs the whole body may use: a body that did not arrive
+// whole is no answer at all.
+int32_t WholeBodyStatus(const TransferResult& result) {
+  if (result.tooLarge || (result.status == 200 && !result.Complete())) return 0;
+  return result.status;
+}
+
 }  // namespace
 
-int32_t HttpGet(const std::string& url, std::string& sink, const std::string& agent,
-                std::vector<std::string>* headerLines, ProgressCallback callback) {
+int32_t HttpGet(const std::string& url, std::string& sink, const FetchLimits& limits, ProgressCallback callback,
+                std::vector<std::string>* headerLines) {
   StringSink memory(sink);
-  return Transfer(url, memory, agent, headerLines, callback).status;
+  const TransferResult result = Transfer(url, memory, limits, callback, headerLines);
+  return result.tooLarge ? 0 : result.status;
+}
+
+int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimits& limits) {
+  std::string received;
+  StringSink memory(received);
+  const int32_t status = WholeBodyStatus(Transfer(url, memory, limits, nullptr, nullptr));
+  if (status == 200) body = std::move(received);
+  return status;
 }
 
 // The body streams into a file beside the target, which replaces the target only when
-// the answer is 200 and arrived whole; a cut-short, stopped or unwritable transfer
-// returns 0 (no usable file), any other status is returned as it came.
-int32_t HttpDownload(const std::string& url, const std::string& path, const std::string& agent,
-                     std::vector<std::string>* headerLines, ProgressCallback callback) {
+// the answer is 200 and arrived whole.
+int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
+                     ProgressCallback callback) {
   PartialFile partial(path);
   if (partial.name().empty()) return 0;
   TransferResult result;
   {
-    platform::FileHandle file(::CreateFileA(partial.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                            nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                            nullptr));
+    platform::FileHandle file(::CreateFileA(partial.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return 0;
     FileSink sink(file.get());
-    result = Transfer(url, sink, agent, headerLines, callback);
+    result = Transfer(url, sink, limits, callback, nullptr);
   }
-  if (result.status != 200) return result.status;
-  if (!result.Complete() || !partial.MoveOver(path)) return 0;
-  return 200;
+  const int32_t status = WholeBodyStatus(result);
+  if (status != 200) return status;
+  return partial.MoveOver(path) ? 200 : 0;
 }
 
 }  // namespace net

@@ -1,4 +1,6 @@
-// HTTP GET over the system's internet stack (WinInet).
+// HTTP GET over the system's internet stack (WinInet). Every transfer ends: a body past
+// its byte limit, a transfer that makes almost no progress or outruns its time budget is
+// a failed transfer (status 0), and nothing is ever answered from or kept in a cache.
 #pragma once
 
 #include <cstdint>
@@ -6,19 +8,29 @@
 #include <vector>
 
 #include "net/http_engine.h"
+#include "net/transfer_watch.h"
 
 namespace net {
 
-// Fetches `url` and appends the body to `sink`, whatever the status. Returns the HTTP
-// status code, or 0 when no HTTP response was obtained.
-int32_t HttpGet(const std::string& url, std::string& sink, const std::string& agent = std::string(),
-                std::vector<std::string>* headerLines = nullptr, ProgressCallback callback = nullptr);
+struct FetchLimits {
+  int64_t maxBodyBytes;          // a longer body fails the transfer
+  TimeBudget* budget = nullptr;  // time shared with other transfers; none: no time limit
+};
+
+// Fetches `url` (http or https only) and appends the body to `sink`, whatever the status.
+// Returns the HTTP status code, or 0 when no HTTP response was obtained or the transfer
+// was given up; a transfer the callback stopped keeps its status.
+int32_t HttpGet(const std::string& url, std::string& sink, const FetchLimits& limits,
+                ProgressCallback callback = nullptr, std::vector<std::string>* headerLines = nullptr);
+
+// As HttpGet, but only a complete body counts: one cut short, stopped or ended by a failed
+// read gives 0 and leaves `body` as it was. For what must be read whole, such as an INI text.
+int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimits& limits);
 
 // Fetches `url` into the file `path`. The file is replaced only by a complete body with
-// status 200; any other outcome leaves an existing file as it was.
-int32_t HttpDownload(const std::string& url, const std::string& path,
-                     const std::string& agent = std::string(),
-                     std::vector<std::string>* headerLines = nullptr,
+// status 200; any other outcome leaves an existing file as it was, and a cut-short,
+// stopped, given-up or unwritable transfer returns 0.
+int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
                      ProgressCallback callback = nullptr);
 
 }  // namespace net

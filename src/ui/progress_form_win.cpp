@@ -38,13 +38,13 @@ void Place(HWND window, const ui::Rect& r) {
 }  // namespace
 
 ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configuration> config,
-                           FirstShowHandler onFirstShow)
+                           net::TimeBudget& fetchBudget, FirstShowHandler onFirstShow)
     : application_(application),
       config_(std::move(config)),
       onFirstShow_(onFirstShow),
       commonControls_(L"comctl32.dll") {
   BuildWindow();
-  ApplySkin();
+  ApplySkin(fetchBudget);
   ::SetWindowTextA(window_, config_->caption.c_str());
 }
 
@@ -125,13 +125,13 @@ ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
   return {size.cx, size.cy};
 }
 
-void ProgressForm::ApplySkin() {
+void ProgressForm::ApplySkin(net::TimeBudget& fetchBudget) {
   ui::SkinPictures pictures;
-  pictures.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_);
+  pictures.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget);
   pictures.header = SizeOf(headerBitmap_);
-  pictures.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_);
+  pictures.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget);
   pictures.close = SizeOf(closeBitmap_);
-  FetchSkinImage(config_->backgroundImg, backgroundBitmap_);
+  FetchSkinImage(config_->backgroundImg, backgroundBitmap_, fetchBudget);
   pictures.background = SizeOf(backgroundBitmap_);
   LayoutControls(pictures);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "net/transfer_watch.h"
 #include "platform/system_library_win.h"
 #include "ui/application_win.h"
 #include "ui/layout.h"
@@ -33,7 +34,9 @@ class ProgressForm {
  public:
   // Builds the window from the configuration, fetches and applies the skin, and sets
   // the title and the header's cursor. The window is not shown yet.
-  ProgressForm(Application& application, std::unique_ptr<Configuration> config, FirstShowHandler onFirstShow);
+  // The pictures are fetched within what is left of `fetchBudget`.
+  ProgressForm(Application& application, std::unique_ptr<Configuration> config, net::TimeBudget& fetchBudget,
+               FirstShowHandler onFirstShow);
   ~ProgressForm();
   ProgressForm(const ProgressForm&) = delete;
   ProgressForm& operator=(const ProgressForm&) = delete;
@@ -49,7 +52,7 @@ class ProgressForm {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void BuildWindow();
-  void ApplySkin();
+  void ApplySkin(net::TimeBudget& fetchBudget);
   void LayoutControls(const ui::SkinPictures& pictures);
   ui::Size TextSize(const LabelStyle& label) const;
 

@@ -39,18 +39,11 @@ void SkinBitmap::Draw(HDC dc, int x, int y) const {
   ::DeleteDC(source);
 }
 
-namespace {
-
-// Stops the transfer once the body has passed the limit; such a body is then dropped.
-bool WithinSkinFileLimit(int32_t, int32_t received, uint32_t) { return received <= kMaxSkinFileBytes; }
-
-}  // namespace
-
-bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap) {
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget) {
   if (address.empty()) return false;
   std::string body;
-  const bool fetched = net::HttpGet(address, body, std::string(), nullptr, WithinSkinFileLimit) == 200;
-  if (!fetched || body.size() > static_cast<size_t>(kMaxSkinFileBytes)) return fetched;
+  const bool fetched = net::HttpGet(address, body, {kMaxSkinFileBytes, &budget}) == 200;
+  if (!fetched) return false;
   PixelBuffer picture;
   const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
   if (DecodeImage(imageDecoders, ImageExtension(address), bytes, body.size(), picture)) bitmap.Assign(picture);

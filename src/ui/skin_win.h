@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "net/transfer_watch.h"
 #include "ui/pixel_buffer.h"
 
 // A GDI bitmap (a 32-bit top-down DIB section) with its size; empty is 0 x 0.
@@ -34,10 +35,11 @@ class SkinBitmap {
   int height_ = 0;
 };
 
-// A skin picture file larger than this is not a skin: the transfer stops and nothing
+// A skin picture file larger than this is not a skin: the transfer fails and nothing
 // is decoded, so a lying or hostile server cannot make the program hold gigabytes.
-inline constexpr int32_t kMaxSkinFileBytes = 16 * 1024 * 1024;
+inline constexpr int64_t kMaxSkinFileBytes = 16 * 1024 * 1024;
 
-// Fetches `address` and decodes it into `bitmap` when the answer is 200. True when the
-// server answered 200, whatever the decoding gave; an empty address fetches nothing.
-bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap);
+// Fetches `address` within what is left of `budget` and decodes it into `bitmap` when
+// the answer is 200. True when the server answered 200, whatever the decoding gave; an
+// empty address fetches nothing.
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget);

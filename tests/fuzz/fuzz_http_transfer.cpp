@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net::StringSink memory(sink);
   std::vector<std::string> lines;
   lastReceived = 0;
-  const net::TransferResult result = net::RunTransfer(connection, 0, memory, &lines, Progress, nullptr);
+  // The limit comes from the input too, so that bodies around it are explored.
+  const int64_t limit = static_cast<int64_t>(size % 70000);
+  const net::TransferResult result = net::RunTransfer(connection, 0, memory, {&lines, Progress, limit, nullptr});
   if (result.received != static_cast<int64_t>(sink.size())) __builtin_trap();
+  if (result.received > limit) __builtin_trap();
   return 0;
 }

@@ -51,10 +51,17 @@ bool RecordingCallback(int32_t total, int32_t received, uint32_t startTick) {
   return stopAfterCalls == 0 || calls.size() < stopAfterCalls;
 }
 
-void CountingSleep(uint32_t ms) {
-  EXPECT_EQ(ms, 10u);
-  ++sleeps;
-}
+// Every read is handled instantly, so the schedule asks for a full step each time.
+class CountingClock final : public net::PaceClock {
+ public:
+  double NowMs() override { return now; }
+  void SleepMs(double ms) override {
+    EXPECT_DOUBLE_EQ(ms, 10.0);
+    now += ms;
+    ++sleeps;
+  }
+  double now = 1000;
+};
 
 std::string Body(size_t size) {
   std::string body(size, '\0');
@@ -69,11 +76,13 @@ class RunTransferTest : public ::testing::Test {
     stopAfterCalls = 0;
     sleeps = 0;
   }
-  net::TransferResult Run(FakeConnection& connection, std::vector<std::string>* lines = nullptr) {
+  net::TransferResult Run(FakeConnection& connection, std::vector<std::string>* lines = nullptr,
+                          int64_t maxBodyBytes = INT64_MAX) {
     net::StringSink sink(received);
-    return net::RunTransfer(connection, 4242u, sink, lines, RecordingCallback, CountingSleep);
+    return net::RunTransfer(connection, 4242u, sink, {lines, RecordingCallback, maxBodyBytes, &clock});
   }
   std::string received;
+  CountingClock clock;
 };
 
 TEST_F(RunTransferTest, FullChunksReportRunningTotalsWithOneStartTick) {
@@ -210,8 +219,7 @@ TEST_F(RunTransferTest, SinkThatCannotKeepAChunkEndsTheTransfer) {
   FakeConnection connection;
   connection.body = Body(40000);
 
-  const net::TransferResult result =
-      net::RunTransfer(connection, 0, sink, nullptr, RecordingCallback, CountingSleep);
+  const net::TransferResult result = net::RunTransfer(connection, 0, sink, {nullptr, RecordingCallback, INT64_MAX, &clock});
 
   EXPECT_TRUE(result.sinkFailed);
   EXPECT_FALSE(result.Complete());
@@ -226,6 +234,38 @@ TEST_F(RunTransferTest, HeaderLinesReplaceTheListStatusLineFirst) {
   Run(connection, &lines);
 
   EXPECT_EQ(lines, (std::vector<std::string>{"HTTP/1.1 200 OK", "Content-Length: 0", "X-Test: a b"}));
+}
+
+TEST_F(RunTransferTest, BodyPastItsLimitFailsWithoutKeepingTheRest) {
+  FakeConnection connection;
+  connection.body = Body(40000);  // no announced length: only the reads show the size
+
+  const net::TransferResult result = Run(connection, nullptr, 20000);
+
+  EXPECT_TRUE(result.tooLarge);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(received, connection.body.substr(0, 16184)) << "the chunk that passes the limit is not kept";
+  EXPECT_EQ(connection.asked.size(), 2u) << "nothing read after the limit";
+}
+
+TEST_F(RunTransferTest, AnnouncedLengthPastTheLimitReadsNothing) {
+  FakeConnection connection;
+  connection.contentLength = "40001";
+  connection.body = Body(40001);
+
+  const net::TransferResult result = Run(connection, nullptr, 40000);
+
+  EXPECT_TRUE(result.tooLarge);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_TRUE(connection.asked.empty());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(RunTransferTest, BodyOfExactlyTheLimitIsComplete) {
+  FakeConnection connection;
+  connection.contentLength = "40000";
+  connection.body = Body(40000);
+  EXPECT_TRUE(Run(connection, nullptr, 40000).Complete());
 }
 
 TEST(ParseDecimal, WholeTextMustBeANumber) {

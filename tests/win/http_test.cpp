@@ -24,6 +24,7 @@ bool Record(int32_t total, int32_t received, uint32_t startTick) {
 }
 
 const char kOldTarget[] = "the previous content";
+constexpr net::FetchLimits kNoLimit{INT64_MAX};
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -68,9 +69,9 @@ void ExpectProgressSequence(int32_t total, int32_t size) {
 
 TEST_F(HttpTest, UnresolvableHostGivesZeroWithoutCallback) {
   std::string sink;
-  EXPECT_EQ(net::HttpGet("http://no-such-host.invalid/x", sink, "", nullptr, Record), 0);
+  EXPECT_EQ(net::HttpGet("http://no-such-host.invalid/x", sink, kNoLimit, Record), 0);
   EXPECT_TRUE(sink.empty());
-  EXPECT_EQ(net::HttpDownload("http://no-such-host.invalid/x", Target(), "", nullptr, Record), 0);
+  EXPECT_EQ(net::HttpDownload("http://no-such-host.invalid/x", Target(), kNoLimit, Record), 0);
   EXPECT_TRUE(calls.empty());
   ExpectOnlyTarget(false);
 }
@@ -79,11 +80,11 @@ TEST_F(HttpTest, ErrorStatusIsReturnedWithItsBodyAndLeavesTheTargetAlone) {
   const std::string page = "<html><body>not here</body></html>";
   testserver::Route("/missing", R"("status": 404, "body": )" + testserver::JsonText(page));
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/missing"), sink), 404);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/missing"), sink, kNoLimit), 404);
   EXPECT_EQ(sink, page);
 
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/missing"), Target()), 404);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/missing"), Target(), kNoLimit), 404);
   EXPECT_EQ(TargetBytes(), kOldTarget);
   ExpectOnlyTarget(true);
 }
@@ -91,14 +92,16 @@ TEST_F(HttpTest, ErrorStatusIsReturnedWithItsBodyAndLeavesTheTargetAlone) {
 TEST_F(HttpTest, BodyWithLengthReportsProgressAndReplacesTheTarget) {
   testserver::Route("/body", R"("size": 40000)");
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, "", nullptr, Record), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, Record), 200);
   EXPECT_EQ(sink, testserver::PatternBody(40000));
   ExpectProgressSequence(40000, 40000);
-  EXPECT_GE(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 3u) << "each read fills a whole chunk, whatever pieces the network delivers";
+  EXPECT_EQ(calls[0].received, 16184);
+  EXPECT_EQ(calls[1].received, 32368);
 
   calls.clear();
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), "", nullptr, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, Record), 200);
   EXPECT_EQ(TargetBytes(), testserver::PatternBody(40000));
   ExpectProgressSequence(40000, 40000);
   ExpectOnlyTarget(true);
@@ -108,7 +111,7 @@ TEST_F(HttpTest, StartTickIsTakenWhenTheUrlIsOpened) {
   testserver::Route("/slow", R"("size": 20000, "throttle": 40000)");
   const DWORD before = GetTickCount();
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/slow"), sink, "", nullptr, Record), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/slow"), sink, kNoLimit, Record), 200);
   ASSERT_FALSE(calls.empty());
   EXPECT_GE(calls[0].startTick, before);
   EXPECT_LE(calls[0].startTick, GetTickCount());
@@ -116,7 +119,7 @@ TEST_F(HttpTest, StartTickIsTakenWhenTheUrlIsOpened) {
 
 TEST_F(HttpTest, BodyWithoutLengthReportsTotalZero) {
   testserver::Route("/unsized", R"("size": 30000, "content_length": "omit")");
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/unsized"), Target(), "", nullptr, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/unsized"), Target(), kNoLimit, Record), 200);
   EXPECT_EQ(TargetBytes(), testserver::PatternBody(30000));
   ExpectProgressSequence(0, 30000);
 }
@@ -124,7 +127,7 @@ TEST_F(HttpTest, BodyWithoutLengthReportsTotalZero) {
 TEST_F(HttpTest, EmptyBodyCallsNothingAndLeavesAnEmptyFile) {
   testserver::Route("/empty", R"("body": "")");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/empty"), Target(), "", nullptr, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/empty"), Target(), kNoLimit, Record), 200);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(TargetBytes(), "");
   ExpectOnlyTarget(true);
@@ -134,14 +137,14 @@ TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
   testserver::Route("/body", R"("size": 40000)");
   stopOnFirstCall = true;
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, "", nullptr, Record), 200)
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, Record), 200)
       << "a stopped transfer keeps its status";
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(sink, testserver::PatternBody(calls[0].received));
 
   calls.clear();
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), "", nullptr, Record), 0)
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, Record), 0)
       << "a stopped download delivers no file";
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(TargetBytes(), kOldTarget);
@@ -151,7 +154,7 @@ TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
 TEST_F(HttpTest, BodyShorterThanItsLengthFailsAndLeavesTheTargetAlone) {
   testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), "", nullptr, Record), 0);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), kNoLimit, Record), 0);
   EXPECT_EQ(TargetBytes(), kOldTarget);
   ExpectOnlyTarget(true);
   ASSERT_FALSE(calls.empty());
@@ -162,7 +165,7 @@ TEST_F(HttpTest, ServerThatNeverAnswersIsGivenUpAndTheTargetLeftAlone) {
   testserver::Route("/silent", R"("hang": true)");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
   const DWORD started = ::GetTickCount();
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/silent"), Target(), "", nullptr, Record), 0);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/silent"), Target(), kNoLimit, Record), 0);
   EXPECT_LT(::GetTickCount() - started, 120000u) << "the wait had no limit";
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(TargetBytes(), kOldTarget);
@@ -172,9 +175,9 @@ TEST_F(HttpTest, ServerThatNeverAnswersIsGivenUpAndTheTargetLeftAlone) {
 
 TEST_F(HttpTest, FailedDownloadCreatesNoTarget) {
   testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target()), 0);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), kNoLimit), 0);
   testserver::Route("/gone", R"("status": 500, "body": "oops")");
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/gone"), Target()), 500);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/gone"), Target(), kNoLimit), 500);
   ExpectOnlyTarget(false);
 }
 
@@ -182,7 +185,7 @@ TEST_F(HttpTest, HeaderLinesReceiveTheHeadStatusLineFirst) {
   testserver::Route("/head", R"("body": "x", "headers": {"X-Probe": "yes"})");
   std::vector<std::string> lines = {"stale"};
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/head"), sink, "", &lines), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/head"), sink, kNoLimit, nullptr, &lines), 200);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "HTTP/1.1 200 OK");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "X-Probe: yes"), lines.end());
@@ -192,14 +195,14 @@ TEST_F(HttpTest, HeaderLinesReceiveTheHeadStatusLineFirst) {
 TEST_F(HttpTest, SinkKeepsAppending) {
   testserver::Route("/a", R"("body": "second")");
   std::string sink = "first ";
-  EXPECT_EQ(net::HttpGet(testserver::Url("/a"), sink), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/a"), sink, kNoLimit), 200);
   EXPECT_EQ(sink, "first second");
 }
 
 TEST_F(HttpTest, EachCallIsOneGetOfTheUrl) {
   testserver::Route("/pdrop2/a%20b.dat", R"("body": "x")");
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/pdrop2/a%20b.dat"), sink), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/pdrop2/a%20b.dat"), sink, kNoLimit), 200);
   const auto requests = testserver::Requests("/pdrop2/a%20b.dat");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
@@ -209,15 +212,70 @@ TEST_F(HttpTest, EachCallIsOneGetOfTheUrl) {
 TEST_F(HttpTest, SuccessiveRequestsAreNotAnsweredFromACache) {
   testserver::Route("/changing", R"("sequence": [{"status": 404, "body": "no"}, {"body": "yes"}])");
   std::string first, second;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), first), 404);
-  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), second), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), first, kNoLimit), 404);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/changing"), second, kNoLimit), 200);
   EXPECT_EQ(second, "yes");
+}
+
+TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
+  testserver::Route("/x", R"("body": "x")");
+  const std::string port = testserver::BaseUrl().substr(testserver::BaseUrl().rfind(':'));
+  const std::string urls[] = {"ftp://127.0.0.1" + port + "/x", "file:///C:/windows/win.ini",
+                              "gopher://127.0.0.1" + port + "/x", "127.0.0.1" + port + "/x"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    std::string sink;
+    EXPECT_EQ(net::HttpGet(url, sink, kNoLimit, Record), 0);
+    EXPECT_TRUE(sink.empty());
+    EXPECT_EQ(net::HttpDownload(url, Target(), kNoLimit, Record), 0);
+  }
+  EXPECT_TRUE(testserver::Requests().empty()) << "no request is made for another scheme";
+  EXPECT_TRUE(calls.empty());
+  ExpectOnlyTarget(false);
+}
+
+TEST_F(HttpTest, BodyPastTheLimitFailsAndLeavesTheTargetAlone) {
+  const struct {
+    const char* what;
+    const char* answer;
+  } cases[] = {
+      {"announced", R"("size": 40000)"},
+      {"not announced", R"("size": 40000, "content_length": "omit")"},
+      {"endless", R"("endless": true)"},
+      {"announced short of the truth", R"("endless": true, "content_length": 100)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testserver::Route("/big", c.answer);
+    std::string sink;
+    EXPECT_EQ(net::HttpGet(testserver::Url("/big"), sink, {20000}), 0);
+    EXPECT_LE(sink.size(), 20000u);
+    ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
+    EXPECT_EQ(net::HttpDownload(testserver::Url("/big"), Target(), {20000}), 0);
+    EXPECT_EQ(TargetBytes(), kOldTarget);
+    ExpectOnlyTarget(true);
+  }
+  testserver::Reset();
+}
+
+TEST_F(HttpTest, SharedTimeBudgetEndsAHangingTransferAndThenAllowsNoMore) {
+  testserver::Route("/silent", R"("hang": true)");
+  testserver::Route("/quick", R"("body": "x")");
+  net::TimeBudget budget(3000);
+  std::string sink;
+  const ULONGLONG started = ::GetTickCount64();
+  EXPECT_EQ(net::HttpGet(testserver::Url("/silent"), sink, {INT64_MAX, &budget}), 0);
+  EXPECT_LT(::GetTickCount64() - started, 25000u) << "not given up by the budget";
+  EXPECT_TRUE(budget.exhausted());
+  EXPECT_EQ(net::HttpGet(testserver::Url("/quick"), sink, {INT64_MAX, &budget}), 0);
+  EXPECT_TRUE(testserver::Requests("/quick").empty()) << "no time left, no request";
+  testserver::Reset();
 }
 
 TEST_F(HttpTest, RefusedConnectionGivesZero) {
   // Port 1 on the loopback interface: nothing listens there.
   std::string sink;
-  EXPECT_EQ(net::HttpGet("http://127.0.0.1:1/x", sink, "", nullptr, Record), 0);
+  EXPECT_EQ(net::HttpGet("http://127.0.0.1:1/x", sink, kNoLimit, Record), 0);
   EXPECT_TRUE(calls.empty());
 }
 

@@ -92,7 +92,8 @@ class RemoteConfigTest : public ::testing::Test {
   // Loads with the test server's `path` as the first argument.
   Configuration LoadFrom(const std::string& path) {
     Configuration config;
-    LoadRemoteConfig(config, {testserver::Url(path), "-testui"});
+    net::TimeBudget budget(60000);
+    LoadRemoteConfig(config, {testserver::Url(path), "-testui"}, budget);
     return config;
   }
 
@@ -136,7 +137,8 @@ TEST_F(RemoteConfigTest, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
     testserver::Reset();
     Configuration config;
-    LoadRemoteConfig(config, arguments);
+    net::TimeBudget budget(60000);
+    LoadRemoteConfig(config, arguments, budget);
     const auto requests = testserver::Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "http://" + host + ":80/pdrop2/pdrop.dat");
@@ -196,7 +198,8 @@ TEST_F(RemoteConfigTest, ShortenedFileIsNotLoaded) {
 TEST_F(RemoteConfigTest, UnreachableServerKeepsTheInitialValues) {
   const Configuration initial;
   Configuration config;
-  LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"});
+  net::TimeBudget budget(60000);
+  LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"}, budget);
   EXPECT_EQ(config.caption, initial.caption);
   EXPECT_TRUE(config.forceUpdateList.empty());
 }

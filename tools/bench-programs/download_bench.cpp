@@ -40,7 +40,7 @@ int MeasureSleep() {
 int MeasureDownload(const char* url, const char* path) {
   LARGE_INTEGER started, ended;
   ::QueryPerformanceCounter(&started);
-  const int32_t status = net::HttpDownload(url, path, "download_bench", nullptr, Count);
+  const int32_t status = net::HttpDownload(url, path, {INT64_MAX}, Count);
   ::QueryPerformanceCounter(&ended);
 
   long long bytes = -1;
