@@ -70,9 +70,14 @@ set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 add_executable(sample_program WIN32 ${CMAKE_SOURCE_DIR}/tests/win/fixtures/sample_program.c)
 target_link_options(sample_program PRIVATE ${STATIC_LINK})
 set(TRUST_SAMPLES ${CMAKE_BINARY_DIR}/trust-samples)
-add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
-  ${CMAKE_SOURCE_DIR}/tools/make-test-signing samples ${TRUST_SAMPLES} ${PDROP_PUBLISHER}
-  $<TARGET_FILE:sample_program>)
+# The stand-ins the Windows-side tests put in place, signed for the publisher at the
+# versions they use: an unsigned main downloader or uninstaller is never started. And a
+# folder reached through a link ("reparse/link"), which Wine shows as a reparse point.
+set(SIGNED_STANDIN_VERSIONS 1.0.0.1 1.2.3.4 1.6.5.2288 2.5.1.37 3.0.0.1 9.0.0.0)
+add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} sh -c
+  "\"$0\" samples \"$1\" \"$2\" \"$3\" && mkdir -p \"$1/reparse/target\" && ln -sfn target \"$1/reparse/link\" && tool=\"$0\" dir=\"$1\" && shift 3 && \"$tool\" standins \"$dir\" \"$@\""
+  ${CMAKE_SOURCE_DIR}/tools/make-test-signing ${TRUST_SAMPLES} ${PDROP_PUBLISHER} $<TARGET_FILE:sample_program>
+  $<TARGET_FILE:standin_main_downloader> $<TARGET_FILE:standin_uninstaller> ${SIGNED_STANDIN_VERSIONS})
 set_tests_properties(win.trust_samples PROPERTIES FIXTURES_SETUP trust_samples RESOURCE_LOCK wineprefix)
 set_property(TEST win.tests APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
 set_property(TEST win.tests APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})

@@ -46,17 +46,26 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
 
 bool IsMainDownloaderRunning() { return FindMessageWindow() != nullptr; }
 
-HWND HandOff(int taskCode) { return detail::HandOffWith(taskCode, {}, RefreshSoftwareList); }
+HWND HandOff(int taskCode) { return HandOff(taskCode, FindInstalledCopy()); }
+
+HWND HandOff(int taskCode, InstalledCopy copy) {
+  return detail::HandOffWith(taskCode, std::move(copy), {}, RefreshSoftwareList);
+}
 
 namespace detail {
 
-HWND HandOffWith(int taskCode, const HandOffTimings& timings, void (*refreshSoftwareList)()) {
-  std::string exe = FindMainDownloaderExe();
-  if (exe.empty()) return nullptr;
+HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)()) {
+  if (!copy.found()) return nullptr;
   refreshSoftwareList();
 
-  WriteLog(kLogFileName, "Executing " + exe);
-  StartProgram(exe, kMainDownloaderSwitch);
+  WriteLog(kLogFileName, "Executing " + copy.exe);
+  // A per-user program: it gets the user's rights, not ours, so that DLLs an ordinary
+  // process drops beside it never run elevated.
+  install::ProgramStart mainDownloader;
+  mainDownloader.path = copy.exe;
+  mainDownloader.parameters = kMainDownloaderSwitch;
+  install::StartAsDesktopUser(std::move(mainDownloader));
+  copy.held.reset();
   HWND window = WaitForMessageWindow(timings);
   if (!window) return nullptr;
 

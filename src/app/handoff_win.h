@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "install/lookup_win.h"
+
 inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
 inline constexpr UINT kHandOffMessage = 5108;
 
@@ -14,8 +16,11 @@ bool IsMainDownloaderRunning();
 
 // Launches the installed main downloader and sends its window the hand-off message
 // with `taskCode`. Returns that window, or null when no copy is installed or its window
-// did not appear within ten minutes.
+// did not appear within ten minutes. Only a copy that passes the signature check is
+// launched, with the desktop user's rights where a desktop shell runs.
 HWND HandOff(int taskCode);
+// The same for a copy already found and checked, which is let go once started.
+HWND HandOff(int taskCode, InstalledCopy copy);
 
 namespace detail {
 
@@ -29,6 +34,6 @@ struct HandOffTimings {
 };
 
 // HandOff with its waits and its software list refresh given; for tests.
-HWND HandOffWith(int taskCode, const HandOffTimings& timings, void (*refreshSoftwareList)());
+HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)());
 
 }  // namespace detail

@@ -28,16 +28,17 @@ LaunchFacts GatherFacts(const Configuration& config, const std::string& installe
 std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget) {
   auto config = std::make_unique<Configuration>();
   LoadRemoteConfig(*config, args, fetchBudget);
-  const std::string installedVersion = GetInstalledVersion();
+  // Checked once and held: the quiet path starts exactly the file whose version it read.
+  InstalledCopy copy = FindInstalledCopy();
+  const std::string installedVersion = copy.Version();
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
   if (decision.path == LaunchPath::kQuiet) {
-    HandOff(build::kGameNumber);
+    HandOff(build::kGameNumber, std::move(copy));
     ::ExitProcess(0);
   }
-  if (decision.uninstallFirst) {
-    const std::string dir = GetMainDownloaderDir();
-    if (!dir.empty()) RunUninstaller(dir);
-  }
+  const std::string dir = copy.Folder();
+  copy = InstalledCopy();  // the uninstaller and the installer replace it
+  if (decision.uninstallFirst && !dir.empty()) RunUninstaller(dir);
   return config;
 }

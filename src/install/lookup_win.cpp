@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#include "build_settings.h"
+#include "install/run_log_win.h"
+#include "install/trust_win.h"
+#include "platform/registry_win.h"
 #include "platform/system_library_win.h"
 #include "platform/unique_handle_win.h"
 
@@ -30,29 +34,6 @@ int ProgramFilesCsidl() {
 #endif
 }
 
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
-
-// A string value as stored, cut at its first zero (a terminator may be missing);
-// empty for a value of another type or one that cannot be read.
-std::string ReadStringValue(HKEY key, const char* name) {
-  DWORD type = 0;
-  DWORD size = 0;
-  LONG status = ::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
-  // The value may grow between the two reads; try again with the new size a few times.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (status != ERROR_SUCCESS || !IsStringType(type)) return {};
-    std::string data(size, '\0');
-    status = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS || !IsStringType(type)) return {};
-    data.resize(size < data.size() ? size : data.size());
-    size_t end = data.find('\0');
-    if (end != std::string::npos) data.resize(end);
-    return data;
-  }
-  return {};
-}
-
 // Read-only on purpose: looking something up must not leave keys behind.
 std::string ReadInstallLocation(const std::string& productName) {
   std::string subKey = std::string(kUninstallKey) + productName;
@@ -61,7 +42,7 @@ std::string ReadInstallLocation(const std::string& productName) {
                       &opened) != ERROR_SUCCESS)
     return {};
   platform::RegistryKey key(opened);
-  return ReadStringValue(key.get(), kInstallLocationValue);
+  return platform::ReadRegistryString(key.get(), kInstallLocationValue);
 }
 
 }  // namespace
@@ -112,35 +93,57 @@ std::string GetSpecialFolder(int csidl, bool create) {
   return folder;
 }
 
-std::string FindInstallDir(const std::string& productName) {
-  std::string folder = GetSpecialFolder(IsVistaOrLater() ? CSIDL_LOCAL_APPDATA : ProgramFilesCsidl(), false);
-  // Without the folder the candidate would name the root of the current drive.
-  if (!folder.empty()) {
-    std::string candidate = folder + "\\" + kCompanyFolder + "\\" + productName;
-    if (ExistsAsFile(candidate + "\\" + kMainDownloaderExe)) return candidate;
+namespace {
+
+// Where the installer puts the copy below the special folder; empty when that folder is
+// unknown, as the path would then name the root of the current drive.
+std::string InstallerFolder(const std::string& productName) {
+  const std::string special = GetSpecialFolder(IsVistaOrLater() ? CSIDL_LOCAL_APPDATA : ProgramFilesCsidl(), false);
+  return special.empty() ? std::string() : special + "\\" + kCompanyFolder + "\\" + productName;
+}
+
+// The places a copy installed under `productName` may be, in search order.
+std::vector<std::string> CandidateFolders(const std::string& productName) {
+  std::vector<std::string> folders;
+  for (std::string folder : {InstallerFolder(productName), ReadInstallLocation(productName)}) {
+    if (!folder.empty()) folders.push_back(std::move(folder));
   }
+  return folders;
+}
+
+}  // namespace
+
+std::string FindInstallDir(const std::string& productName) {
+  const std::string candidate = InstallerFolder(productName);
+  if (!candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe)) return candidate;
   return ReadInstallLocation(productName);
 }
 
-std::string FindMainDownloaderExe() {
-  for (const char* productName : {kProductName, kProductName2010}) {
-    std::string dir = FindInstallDir(productName);
-    if (dir.empty()) continue;
-    std::string path = dir + "\\" + kMainDownloaderExe;
-    if (ExistsAsFile(path)) return path;
-  }
-  return {};
-}
-
-std::string GetInstalledVersion() {
-  std::string path = FindMainDownloaderExe();
-  return path.empty() ? std::string("0") : GetFileVersionText(path, kVersionFormat);
-}
-
-std::string GetMainDownloaderDir() {
-  std::string path = FindMainDownloaderExe();
+std::string InstalledCopy::Folder() const {
   // The last separator is the one before the ASCII name "varari.exe", so a GBK trail
   // byte equal to "\" earlier in the path cannot be mistaken for it.
-  size_t separator = path.find_last_of(":\\/");
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+  const size_t separator = exe.find_last_of(":\\/");
+  return separator == std::string::npos ? std::string() : exe.substr(0, separator + 1);
+}
+
+std::string InstalledCopy::Version() const {
+  return found() ? GetFileVersionText(exe, kVersionFormat) : std::string("0");
+}
+
+InstalledCopy FindInstalledCopy() {
+  InstalledCopy copy;
+  for (const char* productName : {kProductName, kProductName2010}) {
+    for (const std::string& folder : CandidateFolders(productName)) {
+      const std::string path = folder + "\\" + kMainDownloaderExe;
+      if (!ExistsAsFile(path)) continue;
+      std::string reason;
+      if (install::OpenVerifiedProgram(path, build::kPublisher, copy.held, &reason)) {
+        copy.exe = path;
+        return copy;
+      }
+      // Anybody can put a file in a per-user folder: such a copy counts as none.
+      WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " refused: " + reason);
+    }
+  }
+  return copy;
 }

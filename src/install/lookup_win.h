@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/unique_handle_win.h"
+
 // The product names the main downloader has been installed under, in search order.
 inline constexpr char kProductName[] = "澜川下载器";
 inline constexpr char kProductName2010[] = "澜川下载器 2010";
@@ -27,12 +29,19 @@ std::string GetSpecialFolder(int csidl, bool create);
 // empty when none is known. Only reads: it creates neither folders nor keys.
 std::string FindInstallDir(const std::string& productName);
 
-// Full path of the installed "varari.exe" under either product name; empty when none.
-std::string FindMainDownloaderExe();
+// A copy of the main downloader whose "varari.exe" is the publisher's signed program,
+// held open against writing, renaming and deleting so that it stays the file that was
+// checked until it has been started or let go.
+struct InstalledCopy {
+  std::string exe;  // full path; empty when no copy passed the check
+  platform::FileHandle held;
 
-// The installed copy's file version; "0" when no copy is found, empty when the copy
-// has no version information.
-std::string GetInstalledVersion();
+  bool found() const { return !exe.empty(); }
+  std::string Folder() const;   // the copy's folder ending in "\"; empty when none
+  std::string Version() const;  // "0" when none; empty when it has no version information
+};
 
-// The installed copy's folder ending in "\"; empty when no copy is found.
-std::string GetMainDownloaderDir();
+// The first copy, under either product name, below the special folder or where its
+// uninstall entry says, whose "varari.exe" passes the signature check. A copy that fails
+// the check is passed over as if its file were missing; a line in the run log says why.
+InstalledCopy FindInstalledCopy();

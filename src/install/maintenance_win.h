@@ -5,11 +5,14 @@
 #include <string>
 
 // Runs "uninst.exe" from `dir` (the copy's folder, ending in "\") hidden with " /S" and
-// waits for it at most a minute. Its outcome is not needed: installing follows anyway.
+// waits for it at most a minute, when it is the publisher's signed program; it works in
+// a staging folder only administrators can write. Its outcome is not needed:
+// installing follows anyway.
 void RunUninstaller(const std::string& dir);
 
 // Downloads the software list into the folder of the copy installed under the first
-// product name, in up to five attempts, logging each outcome to the run log.
+// product name, in up to five attempts within a minute, logging each outcome to the run
+// log; the file is written with the desktop user's rights.
 void RefreshSoftwareList();
 
 namespace detail {

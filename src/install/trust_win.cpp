@@ -8,7 +8,9 @@
 
 #include <utility>
 
+#include "install/certificate_table.h"
 #include "platform/system_library_win.h"
+#include "platform/text_win.h"
 
 namespace install {
 namespace {
@@ -45,16 +47,6 @@ std::string Hex(DWORD code) {
   char text[] = "(0x00000000)";
   for (int i = 0; i < 8; ++i) text[10 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
   return text;
-}
-
-// Empty when the text is not valid in the code page: such a name matches nothing.
-std::wstring Widen(const char* text, UINT codePage) {
-  int n = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, &wide[0], n);
-  wide.resize(static_cast<size_t>(n) - 1);
-  return wide;
 }
 
 // A certificate name for the log line: ANSI, and no control characters that could
@@ -136,14 +128,35 @@ std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& p
   return {};
 }
 
+// The held file, read at offsets without moving anything another reader depends on.
+class HeldFileBytes final : public FileBytes {
+ public:
+  explicit HeldFileBytes(HANDLE file) : file_(file) {}
+  uint64_t Size() override {
+    LARGE_INTEGER size = {};
+    return ::GetFileSizeEx(file_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+  }
+  bool ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    return ::ReadFile(file_, buffer, static_cast<DWORD>(size), &read, &at) && read == size;
+  }
+
+ private:
+  HANDLE file_;
+};
+
 }  // namespace
 
-bool OpenVerifiedInstaller(const std::string& path, const char* publisher,
+bool OpenVerifiedProgram(const std::string& path, const char* publisher,
                            platform::FileHandle& held, std::string* reason) {
   held.reset();
-  const std::wstring expected = publisher ? Widen(publisher, kTextCodePage) : std::wstring();
+  // A publisher name that is not valid in the code page matches nobody.
+  const std::wstring expected = publisher ? platform::Widen(publisher, kTextCodePage) : std::wstring();
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
-  const std::wstring widePath = Widen(path.c_str(), CP_ACP);
+  const std::wstring widePath = platform::Widen(path);
   if (widePath.empty()) return Refuse(reason, "bad file name");
 
   // Read sharing only: from here on nobody can write, replace or delete the file, and
@@ -151,6 +164,12 @@ bool OpenVerifiedInstaller(const std::string& path, const char* publisher,
   platform::FileHandle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return Refuse(reason, "cannot open the file, error " + std::to_string(::GetLastError()));
+
+  // The system's check accepts data hidden after the signature unless the machine opted
+  // in to refusing it; this one always refuses it.
+  HeldFileBytes bytes(file.get());
+  std::string layout = CertificateTableProblem(bytes);
+  if (!layout.empty()) return Refuse(reason, std::move(layout));
 
   TrustApi api;
   if (!api.complete()) return Refuse(reason, "signature check unavailable");

@@ -1,6 +1,7 @@
-// Checking a downloaded program's Authenticode signature before it is started.
-// The program runs elevated, so a downloaded installer must be the publisher's own,
-// and must stay exactly the file that was checked until it has started.
+// Checking a program's Authenticode signature before it is started. The program runs
+// elevated, so whatever it starts from a place an ordinary process can write (a
+// download, the main downloader's per-user folder) must be the publisher's own, and must
+// stay exactly the file that was checked until it has started.
 #pragma once
 
 #include <string>
@@ -12,14 +13,15 @@ namespace install {
 // Opens the program at `path` for reading, with writing, renaming and deleting denied
 // to every other handle, and checks its signature through that handle: the signature
 // must match the file, chain to a trusted root, and the signing certificate's subject
-// common name must equal `publisher` exactly (the program's texts: code page 936).
-// Revocation is not checked, so the check never waits on the network.
+// common name must equal `publisher` exactly (the program's texts: code page 936), and
+// nothing may follow the signature (see CertificateTableProblem). Revocation is not
+// checked, so the check never waits on the network.
 //
 // On success returns true and `held` owns the open file: keep it until the program
 // has been started, then close it. On refusal returns false, leaves `held` empty and,
 // when `reason` is given, sets it to a few words for the run log ("unsigned",
 // "signature invalid (0x80096010)", "signer X is not the publisher"...).
-bool OpenVerifiedInstaller(const std::string& path, const char* publisher,
+bool OpenVerifiedProgram(const std::string& path, const char* publisher,
                            platform::FileHandle& held, std::string* reason);
 
 }  // namespace install

@@ -4,7 +4,7 @@
 #include <windowsx.h>
 
 #include "config/template_format.h"
-#include "install/process_win.h"
+#include "install/browser_win.h"
 #include "ui/progress_display_win.h"
 
 namespace {
@@ -315,13 +315,13 @@ void ProgressForm::Click(ui::WindowControl control) {
       application_.Minimize();
       break;
     case ui::WindowControl::kHeaderArea:
-      if (!config_->headerurl.empty()) OpenUrl(config_->headerurl);
+      if (!config_->headerurl.empty()) install::OpenUrl(config_->headerurl);
       break;
     case ui::WindowControl::kLink1:
-      if (!config_->webLink1URL.empty()) OpenUrl(config_->webLink1URL);
+      if (!config_->webLink1URL.empty()) install::OpenUrl(config_->webLink1URL);
       break;
     case ui::WindowControl::kLink2:
-      if (!config_->webLink2URL.empty()) OpenUrl(config_->webLink2URL);
+      if (!config_->webLink2URL.empty()) install::OpenUrl(config_->webLink2URL);
       break;
     default:
       break;

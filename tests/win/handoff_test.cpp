@@ -52,7 +52,7 @@ class HandOffTest : public ::testing::Test {
 
   HWND HandOffWithOptions(const std::string& options, const detail::HandOffTimings& timings) {
     ScopedEnvironment settings("PDROP_STANDIN_MAIN", options);
-    return detail::HandOffWith(kTaskCode, timings, CountRefresh);
+    return detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh);
   }
 
   std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
@@ -117,11 +117,42 @@ TEST_F(HandOffTest, NoInstalledCopyLaunchesAndLogsNothing) {
   ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
 
   DWORD start = GetTickCount();
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, Timings(), CountRefresh), nullptr);
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh), nullptr);
   EXPECT_EQ(HandOff(kTaskCode), nullptr);
   EXPECT_LT(GetTickCount() - start, 1000u);
   EXPECT_EQ(refreshCalls, 0);
   EXPECT_TRUE(Log().empty());
+}
+
+// Any unelevated process can write the per-user folder: a copy that is not the
+// publisher's signed program is never started, and the next candidate is tried.
+TEST_F(HandOffTest, UnsignedCopyIsPassedOverAndNeverStarted) {
+  fixture::InstalledCopy planted(kProductName, "9.9.9.9", fixture::Signed::kNot);
+  ASSERT_TRUE(planted.ok());
+  EXPECT_EQ(HandOffWithOptions("", Timings()), nullptr);
+  EXPECT_EQ(refreshCalls, 0);
+  EXPECT_TRUE(record.Values("pid").empty()) << "the unsigned copy ran";
+  EXPECT_EQ(Log(), std::vector<std::string>{"varari.exe refused: unsigned"});
+
+  fixture::InstalledCopy signedCopy(kProductName2010, "1.0.0.1");
+  ASSERT_TRUE(signedCopy.ok());
+  ASSERT_NE(HandOffWithOptions("", Timings()), nullptr);
+  EXPECT_EQ(record.Values("exe"), std::vector<std::string>{signedCopy.exe()});
+}
+
+// The copy is held from the check until it has started: nobody can swap the file in
+// between, and once started it is an ordinary file again.
+TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
+  fixture::InstalledCopy installed(kProductName, "1.0.0.1");
+  ASSERT_TRUE(installed.ok());
+  InstalledCopy copy = FindInstalledCopy();
+  ASSERT_TRUE(copy.found());
+  EXPECT_FALSE(DeleteFileA(copy.exe.c_str()));
+  EXPECT_FALSE(MoveFileA(copy.exe.c_str(), (copy.exe + ".old").c_str()));
+  ScopedEnvironment settings("PDROP_STANDIN_MAIN", "");
+  ASSERT_NE(detail::HandOffWith(kTaskCode, std::move(copy), Timings(), CountRefresh), nullptr);
+  fixture::EndProcess(record.Pid(), 5000);
+  EXPECT_TRUE(DeleteFileA(installed.exe().c_str())) << GetLastError();
 }
 
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {

@@ -17,10 +17,21 @@ class LookupTest : public ::testing::Test {
   void TearDown() override { fixture::RemoveAllCopies(); }
 };
 
+// The copy the lookup settles on: its program, folder and version.
+struct Found {
+  std::string exe, folder, version;
+  bool operator==(const Found& o) const { return exe == o.exe && folder == o.folder && version == o.version; }
+};
+std::ostream& operator<<(std::ostream& out, const Found& f) {
+  return out << "exe " << f.exe << ", folder " << f.folder << ", version " << f.version;
+}
+Found Lookup() {
+  const ::InstalledCopy copy = FindInstalledCopy();
+  return {copy.exe, copy.Folder(), copy.Version()};
+}
+
 TEST_F(LookupTest, NoCopyFindsNothingAndCreatesNoKeys) {
-  EXPECT_EQ(GetInstalledVersion(), "0");
-  EXPECT_EQ(GetMainDownloaderDir(), "");
-  EXPECT_EQ(FindMainDownloaderExe(), "");
+  EXPECT_EQ(Lookup(), (Found{"", "", "0"}));
   for (const char* product : {kProductName, kProductName2010}) {
     EXPECT_EQ(FindInstallDir(product), "");
     EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_32KEY)) << product;
@@ -33,17 +44,14 @@ TEST_F(LookupTest, CopyUnderSecondProductNameOnly) {
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(FindInstallDir(kProductName), "");
   EXPECT_EQ(FindInstallDir(kProductName2010), copy.folder());
-  EXPECT_EQ(FindMainDownloaderExe(), copy.exe());
-  EXPECT_EQ(GetInstalledVersion(), "2.5.1.37");
-  EXPECT_EQ(GetMainDownloaderDir(), copy.folder() + "\\");
+  EXPECT_EQ(Lookup(), (Found{copy.exe(), copy.folder() + "\\", "2.5.1.37"}));
 }
 
 TEST_F(LookupTest, FirstProductNameWins) {
   InstalledCopy first(kProductName, "1.6.5.2288");
   InstalledCopy second(kProductName2010, "9.0.0.0");
   ASSERT_TRUE(first.ok() && second.ok());
-  EXPECT_EQ(FindMainDownloaderExe(), first.exe());
-  EXPECT_EQ(GetInstalledVersion(), "1.6.5.2288");
+  EXPECT_EQ(Lookup(), (Found{first.exe(), first.folder() + "\\", "1.6.5.2288"}));
 }
 
 TEST_F(LookupTest, FolderWithoutTheExeFallsBackToSecondName) {
@@ -53,29 +61,27 @@ TEST_F(LookupTest, FolderWithoutTheExeFallsBackToSecondName) {
   std::string leftover = fixture::ProductFolder(kProductName);
   ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
   ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", leftover + "\\uninst.exe"));
-  EXPECT_EQ(FindMainDownloaderExe(), second.exe());
+  EXPECT_EQ(Lookup().exe, second.exe());
 }
 
 TEST_F(LookupTest, CopyFoundThroughInstallLocationEndingInSeparator) {
   TempFolder elsewhere;
-  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", elsewhere / "varari.exe", "1.2.3.4"));
+  ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   UninstallEntry entry(kProductName, elsewhere.path() + "\\");
   ASSERT_TRUE(entry.ok());
   EXPECT_EQ(FindInstallDir(kProductName), elsewhere.path() + "\\");
-  EXPECT_EQ(FindMainDownloaderExe(), elsewhere.path() + "\\\\varari.exe");
-  EXPECT_EQ(GetInstalledVersion(), "1.2.3.4");
-  EXPECT_EQ(GetMainDownloaderDir(), elsewhere.path() + "\\\\");
+  EXPECT_EQ(Lookup(), (Found{elsewhere.path() + "\\\\varari.exe", elsewhere.path() + "\\\\", "1.2.3.4"}));
 }
 
 // The release build is 32-bit: an entry in the 64-bit view is one it cannot see.
 TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
   TempFolder elsewhere;
-  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", elsewhere / "varari.exe", "1.2.3.4"));
+  ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   std::string location = elsewhere.path();
   UninstallEntry entry(kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
   ASSERT_TRUE(entry.ok());
   EXPECT_EQ(FindInstallDir(kProductName), "");
-  EXPECT_EQ(GetInstalledVersion(), "0");
+  EXPECT_EQ(Lookup().version, "0");
 }
 
 TEST_F(LookupTest, InstallLocationValueForms) {
@@ -114,8 +120,7 @@ TEST_F(LookupTest, DirectoryNamedLikeTheExeIsNotACopy) {
   UninstallEntry entry(kProductName2010, elsewhere.path());
   ASSERT_TRUE(entry.ok());
 
-  EXPECT_EQ(FindMainDownloaderExe(), "");
-  EXPECT_EQ(GetInstalledVersion(), "0");
+  EXPECT_EQ(Lookup(), (Found{"", "", "0"}));
 }
 
 TEST_F(LookupTest, FileVersionText) {
@@ -137,9 +142,38 @@ TEST_F(LookupTest, CopyWithoutVersionInformationHasEmptyVersion) {
   std::string folder = fixture::ProductFolder(kProductName);
   ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-  ASSERT_TRUE(fixture::CopyStandin("standin_browser", folder + "\\varari.exe"));
-  EXPECT_EQ(GetInstalledVersion(), "");
-  EXPECT_EQ(GetMainDownloaderDir(), folder + "\\");
+  ASSERT_TRUE(fixture::CopySample("publisher.exe", folder + "\\varari.exe"));  // signed, no version resource
+  EXPECT_EQ(Lookup(), (Found{folder + "\\varari.exe", folder + "\\", ""}));
+}
+
+// A copy that is not the publisher's signed program counts as none: its version is not
+// believed, and the next place, then the next name, is tried.
+TEST_F(LookupTest, CopiesThatFailTheCheckArePassedOver) {
+  TempFolder elsewhere;
+  ASSERT_TRUE(fixture::CopySample("varari-3.0.0.1.exe", elsewhere / "varari.exe"));
+  UninstallEntry registered(kProductName, elsewhere.path());
+  ASSERT_TRUE(registered.ok());
+  InstalledCopy second(kProductName2010, "9.0.0.0");
+  ASSERT_TRUE(second.ok());
+  const struct {
+    const char* what;
+    const char* sample;  // put in the first name's folder below the special folder
+    Found expected;
+  } cases[] = {
+      {"unsigned", "unsigned.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
+      {"signed by another", "foreign.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
+      {"changed after signing", "tampered.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
+      {"data hidden after the signature", "padded.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
+  };
+  std::string folder = fixture::ProductFolder(kProductName);
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));  // the company folder holds the second copy
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(fixture::CopySample(c.sample, folder + "\\varari.exe"));
+    EXPECT_EQ(Lookup(), c.expected);
+  }
+  ASSERT_TRUE(fixture::CopyStandin("standin_main_downloader", elsewhere / "varari.exe", "3.0.0.1"));
+  EXPECT_EQ(Lookup(), (Found{second.exe(), second.folder() + "\\", "9.0.0.0"})) << "both places of the first name fail";
 }
 
 // The stand-in installer puts a copy where the lookup finds it: what the end-to-end
@@ -148,14 +182,20 @@ TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
   TempFolder folder;
   std::string installDir = folder / "games";
   fixture::ScopedEnvironment record("PDROP_STANDIN_INSTALLER_RECORD", folder / "installer.txt");
-  fixture::ScopedEnvironment options("PDROP_STANDIN_INSTALLER", std::string("version=1.6.5.2288;register=1;product=") +
-                                                                   kProductName2010 + ";dir=" + installDir);
+  fixture::ScopedEnvironment options(
+      "PDROP_STANDIN_INSTALLER", "register=1;product=" + std::string(kProductName2010) + ";dir=" + installDir +
+                                     ";main=" + fixture::Sample("varari-1.6.5.2288.exe") +
+                                     ";uninst=" + fixture::Sample("uninst.exe"));
+  install::ProgramStart installer;
+  installer.path = fixture::StandinExe("standin_installer");
+  installer.parameters = " /S";
+  const platform::KernelHandle process = install::ExecuteProgram(installer);
+  ASSERT_TRUE(process);
   uint32_t exitCode = 99;
-  ASSERT_TRUE(ExecuteProgram(fixture::StandinExe("standin_installer"), " /S", exitCode, true, 60000));
+  ASSERT_TRUE(install::WaitForProgram(process.get(), 60000, exitCode));
   ASSERT_EQ(exitCode, 0u);
 
-  EXPECT_EQ(FindMainDownloaderExe(), installDir + "\\varari.exe");
-  EXPECT_EQ(GetInstalledVersion(), "1.6.5.2288");
+  EXPECT_EQ(Lookup(), (Found{installDir + "\\varari.exe", installDir + "\\", "1.6.5.2288"}));
   EXPECT_NE(GetFileAttributesA((installDir + "\\uninst.exe").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -12,21 +12,68 @@ namespace {
 
 using fixture::StandinRecord;
 
-TEST(RunUninstallerTest, RunsUninstHiddenSilentlyAndWaits) {
-  TempFolder folder;
-  ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", folder / "uninst.exe"));
-  fixture::ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", folder / "record.txt");
-  fixture::ScopedEnvironment options("PDROP_STANDIN_UNINSTALLER", "hang=500");
-  StandinRecord record(folder / "record.txt");
-  char cwd[MAX_PATH * 2] = {};
-  GetCurrentDirectoryA(sizeof(cwd), cwd);
+class RunUninstallerTest : public ::testing::Test {
+ protected:
+  RunUninstallerTest()
+      : inFolder(folder.path()),
+        recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", folder / "record.txt"),
+        options("PDROP_STANDIN_UNINSTALLER", "hang=500"),
+        record(folder / "record.txt") {}
+  void SetUp() override { ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, "")); }
 
-  RunUninstaller(folder.path() + "\\");  // as the lookup gives it: ending in "\"
+  TempFolder folder;
+  TempFolder copy;  // the installed copy's folder
+  fixture::ScopedCurrentDirectory inFolder;
+  fixture::ScopedEnvironment recordPath, options;
+  StandinRecord record;
+};
+
+std::string WindowsFolder() {
+  char windows[MAX_PATH] = {};
+  return std::string(windows, GetSystemWindowsDirectoryA(windows, MAX_PATH));
+}
+
+TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWaits) {
+  ASSERT_TRUE(fixture::CopySample("uninst.exe", copy / "uninst.exe"));
+
+  RunUninstaller(copy.path() + "\\");  // as the lookup gives it: ending in "\"
 
   EXPECT_EQ(record.Value("exit"), "0");  // it had ended when the call returned
   EXPECT_EQ(record.Value("args"), "/S");
   EXPECT_EQ(record.Value("show"), std::to_string(SW_HIDE));
-  EXPECT_EQ(record.Value("cwd"), cwd);
+  EXPECT_EQ(record.Value("exe"), copy.path() + "\\uninst.exe") << "started in place";
+  // It works and unpacks where only administrators can write, finds nothing of the
+  // user's on its PATH, and that folder is gone afterwards.
+  const std::string staging = record.Value("cwd");
+  EXPECT_EQ(staging.rfind(WindowsFolder() + "\\Temp\\pdrop-", 0), 0u) << staging;
+  EXPECT_EQ(record.Value("temp"), staging + "\\");
+  char system[MAX_PATH] = {};
+  GetSystemDirectoryA(system, MAX_PATH);
+  EXPECT_EQ(record.Value("path"), std::string(system) + ";" + WindowsFolder() + ";" + system + "\\Wbem");
+  EXPECT_EQ(GetFileAttributesA(staging.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(fixture::FileLines(folder / kLogFileName).empty());
+}
+
+TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
+  const struct {
+    const char* sample;
+    const char* logged;
+  } cases[] = {
+      {nullptr, "uninst.exe refused: unsigned"},
+      {"foreign.exe", "uninst.exe refused: signer "},
+      {"tampered.exe", "uninst.exe refused: signature invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+    ASSERT_TRUE(c.sample ? fixture::CopySample(c.sample, copy / "uninst.exe")
+                         : fixture::CopyStandin("standin_uninstaller", copy / "uninst.exe"));
+    RunUninstaller(copy.path() + "\\");
+    EXPECT_TRUE(record.Values("pid").empty()) << "it ran";
+    const std::vector<std::string> log = fixture::FileLines(folder / kLogFileName);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind(c.logged, 0), 0u) << log[0];
+  }
 }
 
 class RefreshTest : public ::testing::Test {
@@ -88,6 +135,21 @@ TEST_F(RefreshTest, NoFolderForTheFirstNameFetchesNothing) {
   EXPECT_TRUE(testserver::Requests(kPath).empty());
   EXPECT_EQ(GetFileAttributesA("\\software.xml"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesA((copy.folder() + "\\software.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Without the user's own rights (no desktop shell under Wine), the list is never
+// written through a link that could lead the write into a folder of the system's.
+TEST_F(RefreshTest, FolderReachedThroughALinkIsNotWritten) {
+  ASSERT_FALSE(fixture::SamplesFolder().empty()) << "run through ctest";
+  const std::string link = fixture::Sample("reparse\\link");
+  fixture::UninstallEntry entry(kProductName, link);
+  ASSERT_TRUE(entry.ok());
+  testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
+
+  Refresh();
+
+  EXPECT_EQ(Log(), std::vector<std::string>(5, "update software.xml failed"));
+  EXPECT_EQ(GetFileAttributesA((link + "\\software.xml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

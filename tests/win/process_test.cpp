@@ -1,8 +1,10 @@
-// Starting real programs (the stand-in uninstaller) through the shell under Wine.
+// Starting real programs (the stand-in uninstaller and browser) under Wine.
 #include "install/process_win.h"
 
 #include <gtest/gtest.h>
 
+#include "install/browser_win.h"
+#include "install/desktop_shell_win.h"
 #include "standin_fixture.h"
 
 namespace {
@@ -12,23 +14,27 @@ using fixture::StandinRecord;
 
 class ProcessTest : public ::testing::Test {
  protected:
-  ProcessTest() : program(folder / "uninst.exe"), record(folder / "record.txt") {}
-  void SetUp() override { ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", program)); }
+  ProcessTest() : record(folder / "record.txt") { start.path = folder / "uninst.exe"; }
+  void SetUp() override { ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", start.path)); }
   void TearDown() override { fixture::EndProcess(record.Pid(), 10000); }
 
-  // Runs the stand-in with `options`; returns the elapsed milliseconds.
-  DWORD Run(const std::string& options, const std::string& params, bool hidden, uint32_t timeoutMs) {
+  // Runs the stand-in with `options`, waiting `timeoutMs` (0: not at all); returns the
+  // elapsed milliseconds.
+  DWORD Run(const std::string& options, uint32_t timeoutMs) {
     ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
     ScopedEnvironment settings("PDROP_STANDIN_UNINSTALLER", options);
-    DWORD start = GetTickCount();
-    result = ExecuteProgram(program, params, exitCode, hidden, timeoutMs);
-    return GetTickCount() - start;
+    const DWORD began = GetTickCount();
+    const platform::KernelHandle process = install::ExecuteProgram(start);
+    started = static_cast<bool>(process);
+    if (process && timeoutMs) ended = install::WaitForProgram(process.get(), timeoutMs, exitCode);
+    return GetTickCount() - began;
   }
 
   TempFolder folder;
-  std::string program;
+  install::ProgramStart start;
   StandinRecord record;
-  bool result = false;
+  bool started = false;
+  bool ended = false;
   uint32_t exitCode = 99;
 };
 
@@ -42,11 +48,13 @@ TEST_F(ProcessTest, WaitsForTheExitCode) {
       {"exit=3", true, 3, SW_HIDE},
       {"exit=0", false, 0, SW_SHOWNORMAL},
   };
+  start.parameters = " /S";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     DeleteFileA(record.path().c_str());
-    Run(c.options, " /S", c.hidden, 10000);
-    EXPECT_TRUE(result);
+    start.hidden = c.hidden;
+    Run(c.options, 10000);
+    EXPECT_TRUE(started && ended);
     EXPECT_EQ(exitCode, c.exitCode);
     EXPECT_EQ(record.Value("exit"), std::to_string(c.exitCode));  // it had ended
     EXPECT_EQ(record.Value("args"), "/S");
@@ -54,32 +62,61 @@ TEST_F(ProcessTest, WaitsForTheExitCode) {
   }
 }
 
-TEST_F(ProcessTest, ParametersArePassedUnchanged) {
-  Run("", "/u \"a b\"  x", false, 10000);
-  EXPECT_TRUE(result);
-  EXPECT_EQ(record.Value("args"), "/u \"a b\"  x");
+// The exact path is the program; the command line is that path quoted, then the
+// parameters unchanged.
+TEST_F(ProcessTest, CommandLineIsTheQuotedPathAndTheParameters) {
+  start.parameters = "/u \"a b\"  x";
+  Run("", 10000);
+  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u \"a b\"  x");
+  EXPECT_EQ(record.Value("exe"), start.path);
 }
 
-TEST_F(ProcessTest, NoTimeOutReturnsAtOnce) {
-  DWORD elapsed = Run("hang=3000;exit=5", " /S", false, 0);
-  EXPECT_TRUE(result);
-  EXPECT_EQ(exitCode, 0u);
+// A program of the same name in the working folder or on PATH is never taken for it.
+TEST_F(ProcessTest, NeitherTheCurrentFolderNorPathIsSearched) {
+  TempFolder elsewhere;
+  ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", elsewhere / "uninst.exe"));
+  fixture::ScopedCurrentDirectory inElsewhere(elsewhere.path());
+  ScopedEnvironment path("PATH", elsewhere.path());
+  start.path = "uninst.exe";
+  Run("", 10000);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(record.Values("pid").empty());
+}
+
+TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyTheSystemPathAndTheGivenTemp) {
+  TempFolder temp;
+  ScopedEnvironment path("PATH", folder.path() + ";C:\\planted");
+  ScopedEnvironment userTemp("TEMP", folder.path());
+  start.sealedTempFolder = temp.path();
+  start.directory = temp.path();
+  Run("", 10000);
+  ASSERT_TRUE(started);
+  char system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+  GetSystemDirectoryA(system, MAX_PATH);
+  GetSystemWindowsDirectoryA(windows, MAX_PATH);
+  EXPECT_EQ(record.Value("path"), std::string(system) + ";" + windows + ";" + system + "\\Wbem");
+  EXPECT_EQ(record.Value("temp"), temp.path() + "\\");
+  EXPECT_EQ(record.Value("cwd"), temp.path());
+}
+
+TEST_F(ProcessTest, NoWaitReturnsAtOnce) {
+  const DWORD elapsed = Run("hang=3000;exit=5", 0);
+  EXPECT_TRUE(started);
   EXPECT_LT(elapsed, 2000u);
-  EXPECT_TRUE(record.WaitFor("pid", 5000));  // it was started all the same
+  EXPECT_TRUE(record.WaitFor("pid", 5000));
 }
 
-TEST_F(ProcessTest, MissingFileFailsWithoutExitCode) {
-  program = folder / "missing.exe";
-  Run("", " /S", true, 10000);
-  EXPECT_FALSE(result);
-  EXPECT_EQ(exitCode, 0u);
+TEST_F(ProcessTest, MissingFileIsNotStarted) {
+  start.path = folder / "missing.exe";
+  Run("", 10000);
+  EXPECT_FALSE(started);
 }
 
 TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {
-  DWORD elapsed = Run("hang=30000;exit=0", " /S", true, 500);
-  EXPECT_FALSE(result);
-  EXPECT_EQ(exitCode, kKilledExitCode);
-  EXPECT_NE(exitCode, 0u);
+  const DWORD elapsed = Run("hang=30000;exit=0", 500);
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(exitCode, install::kKilledExitCode);
   EXPECT_LT(elapsed, 10000u);
   // Really ended before the call returned, and not by finishing its work.
   ASSERT_NE(record.Pid(), 0u);
@@ -91,67 +128,35 @@ TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {
   EXPECT_EQ(record.Value("exit"), "");
 }
 
-}  // namespace
+// Where a desktop shell runs, a program is started with the shell's user's token; where
+// none does (Wine has no shell process), it is started directly.
+TEST_F(ProcessTest, StartAsTheDesktopUserOrDirectly) {
+  HANDLE own = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own));
+  platform::KernelHandle ownToken(own);
+  HANDLE primary = nullptr;
+  ASSERT_TRUE(DuplicateTokenEx(own, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary));
+  platform::KernelHandle userToken(primary);
 
-namespace {
-
-// Puts the stand-in browser where the shell finds "iexplore.exe" first, the system
-// folder, for as long as it lives; Wine's own browser is kept aside and put back. Wine
-// prefers its built-in programs to files in the system folder unless told otherwise.
-class StandinBrowser {
- public:
-  StandinBrowser() {
-    SetNativeFirst(true);
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    path_ = std::string(system) + "\\iexplore.exe";
-    saved_ = path_ + ".pdrop-saved";
-    // A run that died half-way left the original aside already: keep that one.
-    if (GetFileAttributesA(saved_.c_str()) == INVALID_FILE_ATTRIBUTES) MoveFileA(path_.c_str(), saved_.c_str());
-    ok_ = fixture::CopyStandin("standin_browser", path_);
-  }
-  ~StandinBrowser() {
-    SetNativeFirst(false);
-    if (GetFileAttributesA(saved_.c_str()) != INVALID_FILE_ATTRIBUTES)
-      MoveFileExA(saved_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
-  }
-  StandinBrowser(const StandinBrowser&) = delete;
-  StandinBrowser& operator=(const StandinBrowser&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  // Read by each new process at its start; the environment variable would not reach
-  // processes that this one starts.
-  static void SetNativeFirst(bool on) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-      return;
-    if (on)
-      RegSetValueExA(key, "iexplore.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>("native"), 7);
-    else
-      RegDeleteValueA(key, "iexplore.exe");
-    RegCloseKey(key);
-  }
-
-  std::string path_, saved_;
-  bool ok_ = false;
-};
-
-TEST(OpenUrlTest, OpensOnlyPlainWebAddresses) {
-  TempFolder folder;
-  fixture::ScopedEnvironment recordPath("PDROP_STANDIN_BROWSER_RECORD", folder / "browser.txt");
-  StandinRecord record(folder / "browser.txt");
-  StandinBrowser browser;
-  ASSERT_TRUE(browser.ok());
-
-  for (const char* refused : {"file:///C:/windows/system32/calc.exe", "http://example.com/\" -private",
-                              "http://example.com/\r\nx", "", "example.com"})
-    OpenUrl(refused);
-  OpenUrl("HTTP://example.com/a b?c=\xC0\xBD");
+  ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
+  start.parameters = "/u";
+  EXPECT_EQ(install::StartWithDesktopToken(start, userToken.get()), install::StartRoute::kAsDesktopUser);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
-  Sleep(500);  // a wrongly started browser would have recorded by now
-  EXPECT_EQ(record.Values("args"), std::vector<std::string>{"HTTP://example.com/a%20b?c=\xC0\xBD"});
+  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
+
+  DeleteFileA(record.path().c_str());
+  EXPECT_EQ(install::StartWithDesktopToken(start, nullptr), install::StartRoute::kDirect);
+  ASSERT_TRUE(record.WaitFor("exit", 10000));
+  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
+
+  EXPECT_FALSE(install::DesktopUserToken()) << "this prefix has a desktop shell process";
+  DeleteFileA(record.path().c_str());
+  EXPECT_EQ(install::StartAsDesktopUser(start), install::StartRoute::kDirect);
+  EXPECT_TRUE(record.WaitFor("exit", 10000));
+
+  start.path = folder / "missing.exe";
+  EXPECT_EQ(install::StartWithDesktopToken(start, userToken.get()), install::StartRoute::kNotStarted);
+  EXPECT_EQ(install::StartWithDesktopToken(start, nullptr), install::StartRoute::kNotStarted);
 }
 
 }  // namespace

@@ -36,6 +36,26 @@ inline bool CopyStandin(const std::string& name, const std::string& dest, const 
   return WriteWholeFile(dest, image);
 }
 
+// The signed files the ctest fixture win.trust_samples made (tools/make-test-signing):
+// samples of a small program and the stand-ins "varari-<version>.exe" and "uninst.exe"
+// signed for the publisher. Empty when the tests run without the fixture.
+inline std::string SamplesFolder() {
+  const char* dir = std::getenv("PDROP_TRUST_SAMPLES");
+  if (!dir) return {};
+  // A Unix path; Wine shows the Unix root as drive Z:.
+  std::string folder = std::string("Z:") + dir;
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  return folder;
+}
+inline std::string Sample(const std::string& name) { return SamplesFolder() + "\\" + name; }
+
+inline bool CopySample(const std::string& name, const std::string& dest) {
+  std::string image;
+  return ReadWholeFile(Sample(name), image) && WriteWholeFile(dest, image);
+}
+
 inline std::string LocalAppData() {
   char folder[MAX_PATH] = {};
   return SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
@@ -43,13 +63,18 @@ inline std::string LocalAppData() {
 inline std::string CompanyFolder() { return LocalAppData() + "\\" + kCompanyFolder; }
 inline std::string ProductFolder(const std::string& product) { return CompanyFolder() + "\\" + product; }
 
-// A copy of the stand-in main downloader in the layout the installer makes.
+enum class Signed { kForThePublisher, kNot };
+
+// A copy of the stand-in main downloader in the layout the installer makes, signed for
+// the publisher (at one of the versions win.trust_samples signs) or not at all.
 class InstalledCopy {
  public:
-  InstalledCopy(const std::string& product, const char* version) : folder_(ProductFolder(product)) {
+  InstalledCopy(const std::string& product, const char* version, Signed signature = Signed::kForThePublisher)
+      : folder_(ProductFolder(product)) {
     CreateDirectoryA(CompanyFolder().c_str(), nullptr);
     CreateDirectoryA(folder_.c_str(), nullptr);
-    ok_ = CopyStandin("standin_main_downloader", exe(), version);
+    ok_ = signature == Signed::kForThePublisher ? CopySample(std::string("varari-") + version + ".exe", exe())
+                                                : CopyStandin("standin_main_downloader", exe(), version);
   }
   ~InstalledCopy() {
     TempFolder::RemoveTree(folder_);

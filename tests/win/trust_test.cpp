@@ -1,8 +1,8 @@
 // The signature check on real signed files. tools/make-test-signing (the ctest fixture
 // win.trust_samples) makes copies of a program that exits with 7: unsigned, signed by
 // the publisher, by a foreign signer (CN "测试发行商") under the same CA, self-signed
-// with the publisher's name, and publisher-signed with a code byte flipped; the test
-// prefix trusts that CA.
+// with the publisher's name, publisher-signed with a code byte flipped, and
+// publisher-signed with data hidden in the certificate table; the test prefix trusts that CA.
 #include <windows.h>
 #include <shellapi.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "build_settings.h"
 #include "install/trust_win.h"
 #include "platform/unique_handle_win.h"
+#include "standin_fixture.h"
 
 namespace {
 
@@ -23,19 +24,11 @@ const char kForeign[] = "测试发行商";  // GBK here, as all the program's te
 class TrustTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("PDROP_TRUST_SAMPLES");
-    ASSERT_NE(dir, nullptr) << "PDROP_TRUST_SAMPLES is not set: run through ctest";
-    // A Unix path; Wine shows the Unix root as drive Z:.
-    dir_ = std::string("Z:") + dir;
-    for (char& c : dir_) {
-      if (c == '/') c = '\\';
-    }
+    ASSERT_FALSE(fixture::SamplesFolder().empty()) << "PDROP_TRUST_SAMPLES is not set: run through ctest";
     ASSERT_NE(GetFileAttributesA(Sample("publisher.exe").c_str()), INVALID_FILE_ATTRIBUTES)
-        << "no samples in " << dir_;
+        << "no samples in " << fixture::SamplesFolder();
   }
-  std::string Sample(const char* name) const { return dir_ + "\\" + name; }
-
-  std::string dir_;
+  static std::string Sample(const char* name) { return fixture::Sample(name); }
 };
 
 struct Case {
@@ -52,6 +45,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
       {"publisher.exe", publisher, true, ""},
       {"unsigned.exe", publisher, false, "unsigned"},
       {"tampered.exe", publisher, false, "signature invalid"},
+      {"padded.exe", publisher, false, "data after the signature"},
       {"untrusted.exe", publisher, false, "signer not trusted"},
       {"foreign.exe", publisher, false, std::string("signer ") + kForeign + " is not the publisher"},
       {"missing.exe", publisher, false, "cannot open the file, error 2"},
@@ -77,7 +71,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
     SCOPED_TRACE(std::string(c.file) + " for publisher \"" + c.publisher + "\"");
     platform::FileHandle held;
     std::string reason;
-    EXPECT_EQ(install::OpenVerifiedInstaller(Sample(c.file), c.publisher.c_str(), held, &reason),
+    EXPECT_EQ(install::OpenVerifiedProgram(Sample(c.file), c.publisher.c_str(), held, &reason),
               c.accepted)
         << reason;
     EXPECT_EQ(static_cast<bool>(held), c.accepted);
@@ -90,7 +84,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
 TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
   const std::string path = Sample("publisher.exe");
   platform::FileHandle held;
-  ASSERT_TRUE(install::OpenVerifiedInstaller(path, build::kPublisher, held, nullptr));
+  ASSERT_TRUE(install::OpenVerifiedProgram(path, build::kPublisher, held, nullptr));
 
   platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -130,7 +124,7 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   ASSERT_TRUE(writer) << GetLastError();
   platform::FileHandle held;
   std::string reason;
-  EXPECT_FALSE(install::OpenVerifiedInstaller(path, build::kPublisher, held, &reason));
+  EXPECT_FALSE(install::OpenVerifiedProgram(path, build::kPublisher, held, &reason));
   EXPECT_FALSE(held);
   EXPECT_EQ(reason, "cannot open the file, error 32");
 }

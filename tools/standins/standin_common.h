@@ -101,6 +101,10 @@ class Record {
     char cwd[MAX_PATH * 2] = {};
     ::GetCurrentDirectoryA(sizeof(cwd), cwd);
     Line("cwd", cwd);
+    char temp[MAX_PATH * 2] = {};
+    ::GetTempPathA(sizeof(temp), temp);
+    Line("temp", temp);
+    Line("path", EnvironmentText("PATH"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     ::GetStartupInfoA(&startup);

@@ -5,6 +5,10 @@
 //
 // Options, PDROP_STANDIN_INSTALLER="key=value;..." (the program passes only " /S"):
 //   version=a.b.c.d  file version of the "varari.exe" put in place (default 1.0.0.1)
+//   main=path        put this file in place as "varari.exe" instead of the embedded one,
+//                    as it is: a signed copy of the wanted version, which patching a version
+//                    into would break
+//   uninst=path      the same for "uninst.exe"
 //   product=name     product folder name (default "澜川下载器")
 //   dir=path         install folder (default: local application data\澜川网络\<product>)
 //   install=0|1      put the files in place at all (default 1)
@@ -60,16 +64,34 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return ::CloseHandle(file) && ok;
 }
 
-bool Install(const std::string& dir, const std::string& versionText, const standin::Record& record) {
+std::string ReadWholeFile(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes(::GetFileSize(file, nullptr), '\0');
+  DWORD read = 0;
+  if (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
+    bytes.clear();
+  ::CloseHandle(file);
+  return bytes;
+}
+
+// The embedded main downloader with the wanted version, or the file the options name.
+std::string MainDownloader(const std::string& options, const std::string& versionText) {
+  const std::string path = standin::Option(options, "main", "");
+  if (!path.empty()) return ReadWholeFile(path);
   standin::FileVersion version;
-  if (!standin::ParseFileVersion(versionText, version)) {
-    record.Line("error", "bad version " + versionText);
-    return false;
-  }
-  std::string mainDownloader = EmbeddedExe(kMainDownloaderResource);
-  std::string uninstaller = EmbeddedExe(kUninstallerResource);
-  if (mainDownloader.empty() || uninstaller.empty() || !standin::SetFixedFileVersion(mainDownloader, version)) {
-    record.Line("error", "embedded programs missing or without a version block");
+  std::string image = EmbeddedExe(kMainDownloaderResource);
+  if (!standin::ParseFileVersion(versionText, version) || !standin::SetFixedFileVersion(image, version)) return {};
+  return image;
+}
+
+bool Install(const std::string& dir, const std::string& options, const standin::Record& record) {
+  const std::string versionText = standin::Option(options, "version", "1.0.0.1");
+  const std::string uninstallerPath = standin::Option(options, "uninst", "");
+  std::string mainDownloader = MainDownloader(options, versionText);
+  std::string uninstaller = uninstallerPath.empty() ? EmbeddedExe(kUninstallerResource) : ReadWholeFile(uninstallerPath);
+  if (mainDownloader.empty() || uninstaller.empty()) {
+    record.Line("error", "programs to install missing, or a bad version " + versionText);
     return false;
   }
   CreateFolders(dir);
@@ -108,8 +130,7 @@ int Run(const standin::Record& record) {
   record.Line("options", options);
   std::string product = standin::Option(options, "product", "澜川下载器");
   std::string dir = standin::Option(options, "dir", LocalAppData() + "\\澜川网络\\" + product);
-  if (standin::NumberOption(options, "install", 1) &&
-      !Install(dir, standin::Option(options, "version", "1.0.0.1"), record))
+  if (standin::NumberOption(options, "install", 1) && !Install(dir, options, record))
     return kFailed;
   if (standin::NumberOption(options, "register", 0) &&
       !Register(product, standin::Option(options, "location", dir), record))
