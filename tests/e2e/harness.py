@@ -44,13 +44,23 @@ def signing_dir():
 
 def signed_installer(who="publisher"):
     """The stand-in installer as served: signed by "publisher", "foreign" or "untrusted",
-    "unsigned", or "tampered" (the publisher's signed copy with one code byte flipped)."""
+    "unsigned", "tampered" (the publisher's signed copy with one code byte flipped), or
+    "unstartable" (made for another processor, then signed by the publisher)."""
     out = BUILD / "e2e" / f"installer-{who}.exe"
     source = BUILD / "standin_installer.exe"
     if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
         return out
     if who == "unsigned":
         shutil.copyfile(source, out)
+    elif who == "unstartable":
+        data = bytearray(source.read_bytes())
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        struct.pack_into("<H", data, pe + 4, 0x01C4)  # ARM Thumb-2: no x86 system starts it
+        unsigned = out.with_suffix(".unsigned")
+        unsigned.write_bytes(bytes(data))
+        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), "publisher", str(unsigned),
+                        str(out)], check=True, capture_output=True, timeout=300)
+        unsigned.unlink()
     elif who == "tampered":
         data = bytearray(signed_installer("publisher").read_bytes())
         pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -62,6 +72,37 @@ def signed_installer(who="publisher"):
         subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(source), str(out)],
                        check=True, capture_output=True, timeout=300)
     return out
+
+
+def signed_standin(name, version=None, who="publisher"):
+    """A stand-in program ("main_downloader", "uninstaller"...) given a file version when
+    one is named, then signed by `who` (or left "unsigned"): the version must go in before
+    the signature, which any later change would break."""
+    source = BUILD / f"standin_{name}.exe"
+    out = BUILD / "e2e" / "signed" / f"{name}-{version or 'as-built'}-{who}.exe"
+    if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
+        return out
+    out.parent.mkdir(parents=True, exist_ok=True)
+    image = source.read_bytes()
+    if version:
+        image = set_file_version(image, version)
+    # Made aside and moved in whole: scenarios running side by side may ask for it too.
+    unsigned = out.with_suffix(f".{os.getpid()}.unsigned")
+    made = out.with_suffix(f".{os.getpid()}.exe")
+    unsigned.write_bytes(image)
+    if who == "unsigned":
+        unsigned.replace(made)
+    else:
+        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(unsigned), str(made)],
+                       check=True, capture_output=True, timeout=300)
+        unsigned.unlink()
+    made.replace(out)
+    return out
+
+
+def host_windows_path(path):
+    """The Windows form of a path outside the prefix: Wine shows the Unix root as Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
 def gbk(text):
@@ -132,14 +173,19 @@ class WinePrefix:
         user_reg.write_text(text.replace('"Graphics"="null"', '"Graphics"="x11"'), encoding="latin-1")
         self.env.update(display.env())
 
+    BROWSER = r"C:\Program Files\Pdrop Test Browser\browser.exe"
+
     def use_standin_browser(self):
-        """Makes the shell's "iexplore.exe" the stand-in browser, which records what it
-        was asked to open. The system folder is hard-linked to the template, so the old
-        file is unlinked before the new one is written."""
-        target = self.drive_c / "windows" / "system32" / "iexplore.exe"
-        target.unlink()
+        """Makes the stand-in browser, which records what it was asked to open, the one the
+        machine registers: below Program Files, named by the App Paths entry of
+        "iexplore.exe" in HKLM (in both registry views)."""
+        target = self.drive_c / "Program Files" / "Pdrop Test Browser" / "browser.exe"
+        target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(BUILD / "standin_browser.exe", target)
-        self.env["WINEDLLOVERRIDES"] += ";iexplore.exe=n"
+        key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\iexplore.exe"
+        for view in ("/reg:64", "/reg:32"):
+            r = self.reg("add", key, "/ve", "/d", self.BROWSER, "/f", view)
+            assert r.returncode == 0, r.stderr
 
     @property
     def drive_c(self):
@@ -287,6 +333,15 @@ class StandIns:
         self.browser = Record(prefix.work / "browser.record.txt")
 
     def env(self, main_options="", installer_options=""):
+        """The stand-ins' settings. The stand-in installer puts a copy of the main
+        downloader and uninstaller in place that is signed for the publisher, at the
+        version its options name, unless they name other files."""
+        if "main=" not in installer_options:
+            version = dict(item.split("=", 1) for item in installer_options.split(";") if "=" in item).get(
+                "version", "1.0.0.1")
+            payload = (f"main={host_windows_path(signed_standin('main_downloader', version))};"
+                       f"uninst={host_windows_path(signed_standin('uninstaller'))}")
+            installer_options = f"{installer_options};{payload}" if installer_options else payload
         return {
             "PDROP_STANDIN_MAIN": main_options,
             "PDROP_STANDIN_MAIN_RECORD": self.prefix.windows_path(self.main.path),
@@ -296,14 +351,15 @@ class StandIns:
             "PDROP_STANDIN_BROWSER_RECORD": self.prefix.windows_path(self.browser.path),
         }
 
-    def install_main_downloader(self, folder, version, with_uninstaller=True):
-        """Puts a "varari.exe" of the given file version (and "uninst.exe") into `folder`."""
+    def install_main_downloader(self, folder, version, with_uninstaller=True, who="publisher",
+                                uninstaller_by=None):
+        """Puts a "varari.exe" of the given file version (and "uninst.exe") into `folder`,
+        signed by `who` (the uninstaller by `uninstaller_by`, else the same), or "unsigned"."""
         folder = Path(folder)
         folder.mkdir(parents=True, exist_ok=True)
-        image = (BUILD / "standin_main_downloader.exe").read_bytes()
-        (folder / "varari.exe").write_bytes(set_file_version(image, version))
+        shutil.copyfile(signed_standin("main_downloader", version, who), folder / "varari.exe")
         if with_uninstaller:
-            shutil.copyfile(BUILD / "standin_uninstaller.exe", folder / "uninst.exe")
+            shutil.copyfile(signed_standin("uninstaller", who=uninstaller_by or who), folder / "uninst.exe")
         return folder / "varari.exe"
 
     def start_running_main_downloader(self, version="1.0.0.1", options="exit_after_message=1;lifetime=120000"):

@@ -71,6 +71,7 @@ class InstallPath(Scenario):
         self.serve_config(general=skinned_config(self.server))
         self.serve_installer(self.installer, throttle=self.installer_throttle)
         self.log = self.enable_log()
+        self.temp_before = self.user_temp_files()
 
     def serve_installer(self, who, path=INSTALLER_PATH, throttle=None, **answer):
         self.server.route(path, file=str(signed_installer(who)), throttle=throttle, **answer)
@@ -114,8 +115,15 @@ class InstallPath(Scenario):
         return shot.count(bar_left + 2, row, bar_left + bar_width - 2, row + 1,
                           lambda rgb: not close_to((255, 255, 255), 30)(rgb) and not close_to(BACKGROUND)(rgb))
 
-    def temp_executables(self):
-        return sorted(p.name for p in self.prefix.temp.glob("*.exe"))
+    def user_temp_files(self):
+        return {p for p in self.prefix.temp.rglob("*")}
+
+    def assert_nothing_left_behind(self):
+        """Nothing new in the user's temporary folder, and no staging folder left in the
+        Windows folder's Temp."""
+        self.assertEqual(sorted(self.user_temp_files() - self.temp_before), [])
+        windows_temp = self.prefix.drive_c / "windows" / "temp"
+        self.assertEqual(sorted(p.name for p in windows_temp.glob("pdrop-*")), [])
 
     def assert_installed_and_handed_off(self):
         self.assertEqual(self.standins.installer.values("args"), ["/S"])
@@ -136,11 +144,7 @@ class SuccessfulInstall(InstallPath):
             f"SendMessage {window}, 5108, {GAME_NUMBER}",
             "Download dazarad.exe complete successful",
         ])
-        self.assertEqual(self.temp_executables(), [])
-        # One empty placeholder per attempt stays, as the system's temporary names leave it.
-        placeholders = [p for p in self.prefix.temp.glob("daz*.tmp")]
-        self.assertEqual(len(placeholders), 1)
-        self.assertEqual(placeholders[0].stat().st_size, 0)
+        self.assert_nothing_left_behind()
 
     def test_configured_address_404_falls_back_to_the_built_in_one(self):
         self.server.route(INSTALLER_PATH + "-missing", status=404)
@@ -253,7 +257,7 @@ class LinkClick(InstallPath):
         proc = self.start_pdrop()
         self.wait_for_window()
         self.display.xdotool("mousemove", str(WINDOW_LEFT + 50), str(WINDOW_TOP + 186), "click", "1")
-        self.assertEqual(self.standins.browser.wait_for("args"), ["http://license.example.com/notice?id=1"])
+        self.assertEqual(self.standins.browser.wait_for("args"), ['"http://license.example.com/notice?id=1"'])
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
 
@@ -268,8 +272,7 @@ class FailedDownloads(InstallPath):
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
         self.assertEqual(self.server.requests(), [])
-        self.assertEqual(self.temp_executables(), [])
-        self.assertEqual(len(list(self.prefix.temp.glob("daz*.tmp"))), 3)
+        self.assert_nothing_left_behind()
 
     def test_configured_and_built_in_addresses_failing_make_six_requests(self):
         self.server.route(INSTALLER_PATH, status=503)
@@ -295,7 +298,7 @@ class FailedDownloads(InstallPath):
                 self.assertTrue(all(line.startswith("dazarad.exe refused: ") for line in lines
                                     if "refused" in line), lines)
                 self.assertEqual(self.standins.installer.lines(), [])
-                self.assertEqual(self.temp_executables(), [])
+                self.assert_nothing_left_behind()
 
     def test_installer_exit_code_1_means_no_hand_off(self):
         self.assertEqual(self.run_to_end(installer_options="exit=1"), 0)
