@@ -107,6 +107,7 @@ target_link_libraries(download_bench PRIVATE pdrop_win psapi)
 target_link_options(download_bench PRIVATE ${STATIC_LINK})
 add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
 target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
+target_link_libraries(bare_handoff PRIVATE wintrust)
 
 file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 foreach(script ${E2E_SCENARIOS})
