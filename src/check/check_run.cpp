@@ -44,11 +44,11 @@ CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http) {
 
   const FetchResult general = site.FetchConfig(generalName, http);
   if (general.status != 200) {
-    return {kUnreadable, "", "cannot read " + Where(site, generalName) + ": " + WhyUnreadable(general)};
+    return {kUnreadable, "", "cannot read " + Where(site, generalName) + ": " + WhyUnreadable(general), {}};
   }
   const FetchResult game = site.FetchConfig(gameName, http);
   if (game.status != 200 && game.status != 404) {
-    return {kUnreadable, "", "cannot read " + Where(site, gameName) + ": " + WhyUnreadable(game)};
+    return {kUnreadable, "", "cannot read " + Where(site, gameName) + ": " + WhyUnreadable(game), {}};
   }
 
   std::vector<std::unique_ptr<ConfigFile>> files;
@@ -79,7 +79,7 @@ CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http) {
   const bool errors = std::any_of(findings.begin(), findings.end(),
                                   [](const Finding& f) { return f.severity == Severity::kError; });
   const ReportInput input{site, gameNumber, gameName, loadOrder, effective, pictures, layout, findings};
-  return {errors ? kErrorsFound : kClean, FormatReport(input), ""};
+  return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings};
 }
 
 }  // namespace check

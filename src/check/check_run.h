@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check/fetch.h"
+#include "check/finding.h"
 #include "check/site.h"
 
 namespace check {
@@ -15,6 +16,7 @@ struct CheckRun {
   ExitCode exitCode;
   std::string report;   // for the standard output
   std::string problem;  // for the standard error: why the files cannot be read
+  Findings findings;    // as the report lists them
 };
 
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http);
