@@ -39,6 +39,8 @@ DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
 DEFAULT_OUT = ROOT / "build" / "demo"
 TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
+# site/make-site checks the kit with the native configuration check.
+CHECK = ROOT / "build" / "native" / "pdrop2-check"
 INSTALLER_PATH = "/download/dazarad.exe"
 # The download should last long enough to watch, not so long that it bores.
 DOWNLOAD_SECONDS = 7
@@ -88,7 +90,7 @@ def setup_stamp():
 def missing_for_setup(wine_chosen):
     """What tools/setup would install or build, by name; empty when all is there."""
     missing = [tool for tool in ("cmake", "ninja", "x86_64-w64-mingw32-g++-posix", "osslsigncode", "openssl",
-                                 "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv")
+                                 "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv", "curl-config")
                if shutil.which(tool) is None]
     if not wine_chosen and not Path(DEFAULT_WINE).exists():
         missing.append("wine64")
@@ -169,6 +171,16 @@ def build(jobs):
     if subprocess.run(["cmake", "--build", "--preset", "win64", "-j", str(jobs), "--target", *TARGETS],
                       cwd=ROOT).returncode != 0:
         raise DemoError("The build failed; the compiler's messages are above.")
+    if not (ROOT / "build" / "native" / "build.ninja").exists():
+        note("configuring the native preset (for the configuration check)")
+        result = subprocess.run(["cmake", "--preset", "native"], cwd=ROOT, capture_output=True, text=True)
+        if result.returncode != 0:
+            say(result.stdout[-4000:] + result.stderr[-4000:])
+            raise DemoError("Configuring the native preset failed; cmake's messages are above.")
+    note(f"building pdrop2-check (native preset, -j{jobs})")
+    if subprocess.run(["cmake", "--build", "--preset", "native", "-j", str(jobs), "--target", "pdrop2-check"],
+                      cwd=ROOT).returncode != 0:
+        raise DemoError("The build of the configuration check failed; the compiler's messages are above.")
 
 
 def build_settings():
@@ -305,9 +317,9 @@ class Demo:
         wineserver = check_wine(wine)
         if not args.no_build:
             build(args.jobs)
-        for exe in ["pdrop2.exe", *(t + ".exe" for t in TARGETS[1:])]:
-            if not (BUILD / exe).exists():
-                raise DemoError(f"{relative(BUILD / exe)} is not built; run tools/demo without --no-build.")
+        for exe in [*(BUILD / (t + ".exe") for t in TARGETS), CHECK]:
+            if not exe.exists():
+                raise DemoError(f"{relative(exe)} is not built; run tools/demo without --no-build.")
         settings = build_settings()
         os.environ.update({"PDROP_BUILD": str(BUILD), "PDROP_DEPS": str(DEPS),
                            "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
@@ -320,8 +332,10 @@ class Demo:
         installer = harness.signed_installer()
         note(f"the stand-in installer, signed by \"{settings['PDROP_PUBLISHER']}\" (the build's publisher setting) "
              f"under a throwaway test authority")
-        written = self.make_site(settings["PDROP_SERVER"], installer)
+        written, reports = self.make_site(settings["PDROP_SERVER"], installer)
         note(f"site/make-site wrote {', '.join('site/' + str(p.relative_to(SITE)) for p in written)}")
+        for report in reports:
+            note(f"the configuration check (pdrop2-check) says: {report.strip().splitlines()[-1]}")
         game_file = f"/pdrop2/games/{settings['PDROP_GAME_NUMBER']}{settings['PDROP_GAME_SUFFIX']}.dat"
         size = installer.stat().st_size
         throttle = max(1, size // DOWNLOAD_SECONDS)
@@ -376,7 +390,11 @@ class Demo:
         loader = importlib.machinery.SourceFileLoader("make_site", str(SITE / "make-site"))
         module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_site", loader))
         loader.exec_module(module)
-        return module.make_site(server, installer)
+        try:
+            return module.make_site(server, installer, check=CHECK)
+        except module.SiteError as error:
+            say(str(error))
+            raise DemoError("The publisher kit in site/ does not pass the configuration check; its report is above.")
 
     def install_run(self, harness, standins, settings, latest, log):
         step(4, "First run: no main downloader installed")
