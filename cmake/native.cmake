@@ -41,3 +41,9 @@ gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
 
 # Includes run one way: app -> ui -> install -> config -> net -> platform.
 add_test(NAME static.layers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_layers.py ${CMAKE_SOURCE_DIR}/src)
+
+# The built configuration check on the kit's folder, through site/make-site and over HTTP.
+add_test(NAME check.tool COMMAND python3 -m unittest -v test_check_tool
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/check)
+set_tests_properties(check.tool PROPERTIES TIMEOUT 600
+  ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PYTHONDONTWRITEBYTECODE=1")
