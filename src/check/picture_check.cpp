@@ -38,9 +38,9 @@ class PictureChecker {
     if (address.empty()) {
       outcome.summary = "none named";
     } else if (!IsWebAddress(address)) {
-      outcome.summary = "not fetched: not an http(s) address";
+      outcome.summary = "never shown: not an http(s) address";
     } else if (!HasPictureDecoder(extension)) {
-      outcome.summary = "not fetched: no decoder for its extension";
+      outcome.summary = "never shown: no decoder for its extension";
     } else {
       Fetch(outcome, extension, size);
     }

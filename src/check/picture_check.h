@@ -27,7 +27,7 @@ struct PictureResults {
 
 // Fetches each named web address through `fetch` (the site maps addresses into a folder
 // being checked). Not an http(s) address, or an extension without a decoder, was already
-// told of for its line; such a picture is not fetched here.
+// told of for its line; such a picture is never shown, so the check does not fetch it.
 PictureResults CheckPictures(const EffectiveConfiguration& effective,
                              const std::function<FetchResult(const std::string&)>& fetch);
 
