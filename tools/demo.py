@@ -160,27 +160,23 @@ def open_display(force_xvfb):
     return display
 
 
-def build(jobs):
-    if not (BUILD / "build.ninja").exists():
-        note("configuring the win64 preset")
-        result = subprocess.run(["cmake", "--preset", "win64"], cwd=ROOT, capture_output=True, text=True)
+def build_preset(preset, targets, jobs, why=""):
+    """Configures `preset` when it never was, then builds `targets` in it."""
+    if not (ROOT / "build" / preset / "build.ninja").exists():
+        note(f"configuring the {preset} preset{why}")
+        result = subprocess.run(["cmake", "--preset", preset], cwd=ROOT, capture_output=True, text=True)
         if result.returncode != 0:
             say(result.stdout[-4000:] + result.stderr[-4000:])
-            raise DemoError("Configuring the win64 preset failed; cmake's messages are above.")
-    note(f"building {', '.join(TARGETS)} (win64 preset, -j{jobs}; the first build takes a few minutes)")
-    if subprocess.run(["cmake", "--build", "--preset", "win64", "-j", str(jobs), "--target", *TARGETS],
+            raise DemoError(f"Configuring the {preset} preset failed; cmake's messages are above.")
+    note(f"building {', '.join(targets)} ({preset} preset, -j{jobs}; the first build takes a few minutes)")
+    if subprocess.run(["cmake", "--build", "--preset", preset, "-j", str(jobs), "--target", *targets],
                       cwd=ROOT).returncode != 0:
         raise DemoError("The build failed; the compiler's messages are above.")
-    if not (ROOT / "build" / "native" / "build.ninja").exists():
-        note("configuring the native preset (for the configuration check)")
-        result = subprocess.run(["cmake", "--preset", "native"], cwd=ROOT, capture_output=True, text=True)
-        if result.returncode != 0:
-            say(result.stdout[-4000:] + result.stderr[-4000:])
-            raise DemoError("Configuring the native preset failed; cmake's messages are above.")
-    note(f"building pdrop2-check (native preset, -j{jobs})")
-    if subprocess.run(["cmake", "--build", "--preset", "native", "-j", str(jobs), "--target", "pdrop2-check"],
-                      cwd=ROOT).returncode != 0:
-        raise DemoError("The build of the configuration check failed; the compiler's messages are above.")
+
+
+def build(jobs):
+    build_preset("win64", TARGETS, jobs)
+    build_preset("native", ["pdrop2-check"], jobs, " (for the configuration check)")
 
 
 def build_settings():
