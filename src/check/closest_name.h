@@ -1,7 +1,6 @@
 // Suggestions for misspelt names.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -46,7 +46,8 @@ std::string Heading(const ReportInput& input) {
   const Site& site = input.site;
   std::string text = "pdrop2-check: game " + std::to_string(input.gameNumber) + ", ";
   if (!site.IsFolder()) return text + "files at " + site.Base() + "\n";
-  return text + "files in the folder " + ConsoleText(site.Base()) + ", to be served at " + site.ServedAt() +
+  // The folder's name is the system's own text, not the files' GBK.
+  return text + "files in the folder " + site.Base() + ", to be served at " + site.ServedAt() +
          " (pictures below that address are read from the folder)\n";
 }
 
