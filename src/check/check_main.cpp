@@ -7,7 +7,7 @@
 
 #include "build_settings.h"
 #include "check/check_run.h"
-#include "check/config_check.h"
+#include "check/value_check.h"
 #include "config/endpoints.h"
 
 namespace {

@@ -7,12 +7,10 @@
 
 #include "check/closest_name.h"
 #include "check/entry_values.h"
+#include "check/value_check.h"
 #include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/gbk_text.h"
-#include "config/number_text.h"
-#include "config/template_format.h"
-#include "config/version.h"
 
 namespace check {
 namespace {
@@ -124,7 +122,7 @@ class FileChecker {
       }
       if (!IsFirstOccurrence(seen, ui.name, entry)) continue;
       CheckCut(ui.name, entry);
-      CheckUiValue(*key, entry, label);
+      AddFaults(CheckUiValue(*key, entry.value.substr(0, IniFile::kMaxValueBytes)), entry.line, label);
     }
   }
 
@@ -137,92 +135,8 @@ class FileChecker {
     return "the program knows no such key, so it does nothing.";
   }
 
-  void CheckUiValue(const UiKey& key, const IniFile::Entry& entry, const std::string& label) {
-    const std::string value = entry.value.substr(0, IniFile::kMaxValueBytes);
-    switch (RoleOf(key)) {
-      case ValueRole::kPicture: CheckPictureAddress(value, entry.line, label); break;
-      case ValueRole::kWebAddress: CheckWebAddress(value, entry.line, label); break;
-      case ValueRole::kColor: CheckColor(value, entry.line, label); break;
-      case ValueRole::kTemplate: CheckTemplate(value, TemplateArgumentsOf(key), entry.line, label); break;
-      case ValueRole::kInteger: CheckInteger(value, entry.line, label); break;
-      case ValueRole::kText: break;
-    }
-  }
-
-  void CheckPictureAddress(const std::string& value, int line, const std::string& label) {
-    if (value.empty()) return;
-    if (!IsWebAddress(value)) {
-      Add(Severity::kError, "address", line, label,
-          Quoted(value) + " is not an http:// or https:// address: the picture cannot be fetched.");
-      return;
-    }
-    const std::string_view extension = PictureExtension(value);
-    if (HasPictureDecoder(extension)) return;
-    Add(Severity::kError, "picture-type", line, label,
-        (extension.empty() ? std::string("the address has no extension")
-                           : "the address ends in " + Quoted(extension)) +
-            ", which no decoder of the program reads: the picture is fetched and never shown; "
-            "use an address ending in .jpg, .jpeg or .png.");
-  }
-
-  void CheckWebAddress(const std::string& value, int line, const std::string& label) {
-    if (value.empty() || IsOpenableWebAddress(value)) return;
-    Add(Severity::kError, "address", line, label,
-        IsWebAddress(value) ? Quoted(value) + " holds a double quote or a control character: the program does not open it."
-                            : Quoted(value) + " is not an http:// or https:// address: the program does not open it.");
-  }
-
-  void CheckColor(const std::string& value, int line, const std::string& label) {
-    if (value.empty() || IsColorText(value)) return;
-    Add(Severity::kWarning, "color", line, label,
-        Quoted(value) + " is not a colour of the form #RRGGBB: it is read as " + ColorTextOf(ColorFromText(value)) +
-            ".");
-  }
-
-  void CheckInteger(const std::string& value, int line, const std::string& label) {
-    if (IsPlainInteger(value)) return;
-    Add(Severity::kWarning, "number", line, label,
-        Quoted(value) + " is not a whole number: it is read as " + std::to_string(ReadLeadingInt(value)) + ".");
-  }
-
-  void CheckTemplate(const std::string& value, const std::vector<TemplateArgument>& arguments, int line,
-                     const std::string& label) {
-    size_t next = 0;
-    for (const TemplateConversion& conversion : TemplateConversions(value)) {
-      const std::string written = Quoted(conversion.text);
-      if (!conversion.readsArgument) {
-        const size_t after = conversion.offset + conversion.text.size();
-        Add(Severity::kWarning, "template", line, label,
-            after < value.size()
-                ? "the % before " + Quoted(value.substr(after, 1)) + " starts no conversion, so the program drops it; "
-                                                                      "write %% for a percent sign."
-                : "a % at the end prints nothing; write %% for a percent sign.");
-        continue;
-      }
-      const size_t index = next++;
-      if (index >= arguments.size()) {
-        Add(Severity::kError, "template", line, label,
-            written + " asks for value " + std::to_string(index + 1) + ", and the program gives only " +
-                ArgumentList(arguments) + ": it is shown as written.");
-      } else if (!conversion.wants) {
-        Add(Severity::kError, "template", line, label,
-            written + " asks for a kind of value the program never gives (" + arguments[index].what +
-                " goes there): it is shown as written.");
-      } else if (*conversion.wants != arguments[index].kind) {
-        Add(Severity::kError, "template", line, label,
-            written + " receives " + arguments[index].what + ", which it cannot show: it is shown as written; use " +
-                (arguments[index].kind == TemplateArg::Kind::kText ? "%s." : "%d."));
-      }
-    }
-  }
-
-  static std::string ArgumentList(const std::vector<TemplateArgument>& arguments) {
-    std::string list;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-      if (i > 0) list += i + 1 == arguments.size() ? " and then " : ", ";
-      list += arguments[i].what + " (" + (arguments[i].kind == TemplateArg::Kind::kText ? "%s" : "%d") + ")";
-    }
-    return list;
+  void AddFaults(const ValueFaults& faults, int line, const std::string& label) {
+    for (const ValueFault& fault : faults) Add(fault.severity, fault.kind, line, label, fault.message);
   }
 
   // ---- [forceupdate] ---------------------------------------------------------------
@@ -241,61 +155,10 @@ class FileChecker {
       const IniFile::Entry& entry = force.entries[i];
       if (!IsFirstOccurrence(seen, force.name, entry)) continue;
       CheckCut(force.name, entry);
-      CheckForceEntry(entry, KeyLabel(force.name, entry.key));
+      // The value is read by the entry's name; a line without "=" reads as "1".
+      const std::string value = entry.hasValue ? entry.value.substr(0, IniFile::kMaxValueBytes) : "1";
+      AddFaults(CheckForceUpdateEntry(entry.key, value), entry.line, KeyLabel(force.name, entry.key));
     }
-  }
-
-  void CheckForceEntry(const IniFile::Entry& entry, const std::string& label) {
-    // The value is read by the entry's name; a line without "=" reads as "1".
-    const std::string value = entry.hasValue ? entry.value.substr(0, IniFile::kMaxValueBytes) : "1";
-    const std::string_view name = entry.key;
-    if (EqualsIgnoringAsciiCase(name, kLatestEntry)) {
-      CheckLatest(value, entry.line, label);
-    } else if (EqualsIgnoringAsciiCase(name, kInstallerUrlEntry)) {
-      if (!IsWebAddress(value)) {
-        Add(Severity::kError, "address", entry.line, label,
-            Quoted(value) + " is not an http:// or https:// address: the installer cannot be downloaded.");
-      }
-    } else if (name == kAnyVersionEntry) {
-      CheckLevel(value, entry.line, label);
-    } else if (IsForceUpdateName(name)) {
-      CheckVersionName(name, entry.line, label);
-      CheckLevel(value, entry.line, label);
-    } else {
-      const std::string closest = ClosestName(name, {kLatestEntry, kInstallerUrlEntry});
-      Add(Severity::kWarning, "unknown-key", entry.line, label,
-          name.empty()                     ? std::string("an entry without a name is never looked up.")
-          : !closest.empty()               ? "the program knows no such entry; did you mean " + closest + "?"
-          : FindUiKey(name) != nullptr     ? std::string("the program knows no such entry here; it belongs in [ui].")
-                                           : std::string("is neither latest, url, 0 nor a version, so the program "
-                                                         "never looks it up."));
-    }
-  }
-
-  void CheckLatest(const std::string& value, int line, const std::string& label) {
-    const std::string readAs = VersionText(ParseVersion(value));
-    if (IsFourPartVersion(value)) return;
-    Add(Severity::kError, "version", line, label,
-        Quoted(value) + " is not a version of four numbers a.b.c.d (each 0 to 65535): it is read as " + readAs +
-            (readAs == value ? "." : ", so installed copies are compared with " + readAs + "."));
-  }
-
-  void CheckVersionName(std::string_view name, int line, const std::string& label) {
-    const std::string readAs = VersionText(ParseVersion(name));
-    if (readAs == name) return;
-    Add(Severity::kError, "version", line, label,
-        "the program names an installed version by four numbers without leading zeros, such as " + readAs +
-            ", and never as " + Quoted(name) + ": this entry matches no installed copy.");
-  }
-
-  void CheckLevel(const std::string& value, int line, const std::string& label) {
-    const int32_t level = ReadLeadingInt(value);
-    const bool plain = IsPlainInteger(value);
-    if (plain && level >= 0 && level <= 2) return;
-    Add(Severity::kError, "force-level", line, label,
-        !plain ? Quoted(value) + " is not a force level 0, 1 or 2: it is read as " + std::to_string(level) + "."
-               : "force level " + std::to_string(level) + " is outside 0 to 2: it acts as " +
-                     (level < 0 ? "0." : "2 (uninstall first)."));
   }
 
   const ConfigFile& file_;
@@ -303,10 +166,6 @@ class FileChecker {
 };
 
 }  // namespace
-
-bool IsWebAddress(std::string_view address) {
-  return StartsWithIgnoringAsciiCase(address, "http://") || StartsWithIgnoringAsciiCase(address, "https://");
-}
 
 Findings CheckConfigFile(const ConfigFile& file) { return FileChecker(file).Run(); }
 

@@ -11,7 +11,4 @@ namespace check {
 
 Findings CheckConfigFile(const ConfigFile& file);
 
-// Whether the program fetches or opens `address`: http:// or https://, any letter case.
-bool IsWebAddress(std::string_view address);
-
 }  // namespace check

@@ -1,7 +1,7 @@
 #include "check/picture_check.h"
 
-#include "check/config_check.h"
 #include "check/entry_values.h"
+#include "check/value_check.h"
 #include "config/ascii_case.h"
 #include "config/ini_file.h"
 #include "ui/image_decoders.h"
