@@ -12,7 +12,7 @@ inline constexpr uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
 
 // A skin picture file larger than this is not a skin: the transfer stops and nothing
 // is decoded, so a lying or hostile server cannot make the program hold gigabytes.
-inline constexpr int32_t kMaxSkinFileBytes = 16 * 1024 * 1024;
+inline constexpr int64_t kMaxSkinFileBytes = 16 * 1024 * 1024;
 
 // Each pixel is 0xFFRRGGBB: in memory (little-endian, as on every target) the bytes
 // B, G, R, 0xFF. Rows run top to bottom, each exactly `width` pixels long.
