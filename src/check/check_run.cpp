@@ -11,6 +11,7 @@
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/report.h"
+#include "config/configuration.h"
 #include "config/remote_config.h"
 
 namespace check {
@@ -69,6 +70,12 @@ CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http) {
   }
 
   const EffectiveConfiguration effective = MergeConfiguration(loadOrder);
+  if (!effective.config.FindForceEntry(kLatestEntry)) {
+    // Compared with the empty text, every installed version, none included, is current.
+    findings.push_back(Finding{Severity::kError, "version", generalName, 0, "[forceupdate] latest",
+                               "neither file names the newest version, so it is read as 0.0.0.0: every installed "
+                               "copy counts as current, and a player without the main downloader gets nothing."});
+  }
   PictureResults pictures =
       CheckPictures(effective, [&](const std::string& address) { return site.FetchPicture(address, http); });
   LayoutResults layout = CheckLayout(effective, pictures.skin);

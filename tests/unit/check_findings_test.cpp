@@ -2,6 +2,7 @@
 // gives exactly its finding, at its file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -80,7 +81,7 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
     std::string general;
     std::string game;
     std::vector<Where> findings;
-    const char* saying;  // a part of the first finding's sentence
+    const char* saying;  // a part of one finding's sentence
   } cases[] = {
       {"latest with two parts", "[forceupdate]\nlatest=1.7\n", "",
        {{kError, "version", kGeneral, 2}}, "read as 0.0.1.7"},
@@ -89,8 +90,10 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
       {"an entry named with a leading zero", "[forceupdate]\n1.06.5.2282=1\n", "",
        {{kError, "version", kGeneral, 2}}, "matches no installed copy"},
       {"force level 3", "[forceupdate]\n0=3\n", "", {{kError, "force-level", kGeneral, 2}}, "outside 0 to 2"},
-      {"force level in words", "", "[forceupdate]\n1.6.5.2282=yes\n",
-       {{kError, "force-level", kGame, 2}}, "read as 0"},
+      {"no latest anywhere", "[forceupdate]\n; latest=1.6.5.2288\n", "[forceupdate]\n1.6.5.2282=1\n",
+       {{kError, "version", kGeneral, 0}}, "read as 0.0.0.0"},
+      {"force level in words", "", "[forceupdate]\nlatest=1.6.5.2288\n1.6.5.2282=yes\n",
+       {{kError, "force-level", kGame, 3}}, "read as 0"},
       {"progress with one %s too many", "", "[ui]\nprogress=%s/s, %d s, %s\n",
        {{kError, "template", kGame, 2}}, "gives only the speed text (%s) and then the seconds left (%d)"},
       {"description given a number", "[ui]\ndescription=%d\n", "",
@@ -129,7 +132,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
       {"a ui key under forceupdate", "[forceupdate]\ncaption=x\n", "",
        {{kWarning, "unknown-key", kGeneral, 2}}, "belongs in [ui]"},
       {"misspelt section", "[forceupdte]\nlatest=1.6.5.2288\n", "",
-       {{kWarning, "unknown-section", kGeneral, 1}}, "did you mean [forceupdate]?"},
+       {{kError, "version", kGeneral, 0}, {kWarning, "unknown-section", kGeneral, 1}},
+       "did you mean [forceupdate]?"},
       {"short colour", "[ui]\nCaptionColor=#12\n", "", {{kWarning, "color", kGeneral, 2}}, "read as #120000"},
       {"colour without #", "[ui]\nwebLink1Color=1b5d9b\n", "", {{kWarning, "color", kGeneral, 2}}, "#FFFFFF"},
       {"a number with a unit", "[ui]\ncaptionX=40px\n", "", {{kWarning, "number", kGeneral, 2}}, "read as 40"},
@@ -145,20 +149,21 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
        {{kWarning, "layout", kGame, 3}}, "past the bottom edge of the 372 x 80 window that the background picture makes"},
   };
   for (const auto& c : cases) {
-    FakeServer server(c.general, c.game);
+    // A latest entry at the end of the game's file, unless the case writes its own.
+    const bool ownLatest = (c.general + c.game).find("atest") != std::string::npos;
+    FakeServer server(c.general, ownLatest ? c.game : c.game + "\n[forceupdate]\nlatest=1.6.5.2288\n");
     const CheckRun run = CheckSite(server);
     EXPECT_EQ(Places(run.findings), c.findings) << c.what << "\n" << Describe(run.findings);
-    if (!run.findings.empty()) {
-      EXPECT_NE(run.findings[0].message.find(c.saying), std::string::npos) << c.what << "\n" << Describe(run.findings);
-    }
-    const bool errors = !c.findings.empty() && std::get<0>(c.findings[0]) == kError;
+    EXPECT_NE(Describe(run.findings).find(c.saying), std::string::npos) << c.what << "\n" << Describe(run.findings);
+    const bool errors = std::any_of(c.findings.begin(), c.findings.end(),
+                                    [](const Where& where) { return std::get<0>(where) == kError; });
     EXPECT_EQ(run.exitCode, errors ? kErrorsFound : kClean) << c.what;
   }
 }
 
 TEST(ConfigurationCheck, FilesPastTheReadersCapAreCutWhereTheProgramStops) {
   const std::string fill(IniFile::kMaxFileBytes, 'x');
-  FakeServer server("[ui]\ncaption=early\n;" + fill + "\n[ui]\ncaption=late\n", "");
+  FakeServer server("[ui]\ncaption=early\n;" + fill + "\n[ui]\ncaption=late\n", "[forceupdate]\nlatest=1.0.0.0\n");
   const CheckRun run = CheckSite(server);
   ASSERT_EQ(Places(run.findings), (std::vector<Where>{{kError, "cut", kGeneral, 3}})) << Describe(run.findings);
   EXPECT_NE(run.report.find("caption           pdrop.dat:2"), std::string::npos) << run.report;
@@ -176,7 +181,7 @@ TEST(ConfigurationCheck, FilesThatCannotBeReadEndTheCheck) {
   EXPECT_EQ(run.exitCode, kUnreadable);
   EXPECT_NE(run.problem.find("HTTP 500"), std::string::npos) << run.problem;
 
-  FakeServer noGame("[ui]\ncaption=x\n", std::nullopt);
+  FakeServer noGame("[forceupdate]\nlatest=1.0.0.0\n", std::nullopt);
   run = CheckSite(noGame);
   EXPECT_EQ(run.exitCode, kClean) << "a game may go without a file of its own";
   EXPECT_EQ(Places(run.findings), (std::vector<Where>{{kWarning, "missing-file", kGame, 0}}));
