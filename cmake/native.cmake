@@ -7,9 +7,12 @@ if(PDROP_SANITIZE OR PDROP_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(cmake/check.cmake)
+
 if(PDROP_FUZZ)
   # Coverage for the code under test, not only for the harnesses: libFuzzer is guided by it.
   target_compile_options(pdrop_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(pdrop_check PRIVATE -fsanitize=fuzzer-no-link)
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   set(PDROP_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
   foreach(src ${FUZZ_SOURCES})
@@ -17,7 +20,7 @@ if(PDROP_FUZZ)
     add_executable(${name} ${src})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${name} PRIVATE pdrop_core)
+    target_link_libraries(${name} PRIVATE pdrop_check)
     set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
     set(work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME fuzz.${name}
@@ -31,10 +34,16 @@ endif()
 find_package(GTest REQUIRED)
 file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(unit_tests ${UNIT_SOURCES})
-target_link_libraries(unit_tests PRIVATE pdrop_core GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE pdrop_check GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE PDROP_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
 include(GoogleTest)
 gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
 
 # Includes run one way: app -> ui -> install -> config -> net -> platform.
 add_test(NAME static.layers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_layers.py ${CMAKE_SOURCE_DIR}/src)
+
+# The built configuration check on the kit's folder, through site/make-site and over HTTP.
+add_test(NAME check.tool COMMAND python3 -m unittest -v test_check_tool
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/check)
+set_tests_properties(check.tool PROPERTIES TIMEOUT 600
+  ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PYTHONDONTWRITEBYTECODE=1")

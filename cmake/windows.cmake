@@ -36,6 +36,9 @@ target_compile_options(pdrop2 PRIVATE ${PRODUCT_FLAGS})
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
 
+include(cmake/check.cmake)
+target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+
 # Both builds are checked: the release build cannot run here, but its imports can be read.
 add_test(NAME ${PDROP_TRIPLE}.import_table
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)

@@ -39,6 +39,8 @@ DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
 DEFAULT_OUT = ROOT / "build" / "demo"
 TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
+# site/make-site checks the kit with the native configuration check.
+CHECK = ROOT / "build" / "native" / "pdrop2-check"
 INSTALLER_PATH = "/download/dazarad.exe"
 # The download should last long enough to watch, not so long that it bores.
 DOWNLOAD_SECONDS = 7
@@ -88,7 +90,7 @@ def setup_stamp():
 def missing_for_setup(wine_chosen):
     """What tools/setup would install or build, by name; empty when all is there."""
     missing = [tool for tool in ("cmake", "ninja", "x86_64-w64-mingw32-g++-posix", "osslsigncode", "openssl",
-                                 "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv")
+                                 "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv", "curl-config")
                if shutil.which(tool) is None]
     if not wine_chosen and not Path(DEFAULT_WINE).exists():
         missing.append("wine64")
@@ -158,17 +160,23 @@ def open_display(force_xvfb):
     return display
 
 
-def build(jobs):
-    if not (BUILD / "build.ninja").exists():
-        note("configuring the win64 preset")
-        result = subprocess.run(["cmake", "--preset", "win64"], cwd=ROOT, capture_output=True, text=True)
+def build_preset(preset, targets, jobs, why=""):
+    """Configures `preset` when it never was, then builds `targets` in it."""
+    if not (ROOT / "build" / preset / "build.ninja").exists():
+        note(f"configuring the {preset} preset{why}")
+        result = subprocess.run(["cmake", "--preset", preset], cwd=ROOT, capture_output=True, text=True)
         if result.returncode != 0:
             say(result.stdout[-4000:] + result.stderr[-4000:])
-            raise DemoError("Configuring the win64 preset failed; cmake's messages are above.")
-    note(f"building {', '.join(TARGETS)} (win64 preset, -j{jobs}; the first build takes a few minutes)")
-    if subprocess.run(["cmake", "--build", "--preset", "win64", "-j", str(jobs), "--target", *TARGETS],
+            raise DemoError(f"Configuring the {preset} preset failed; cmake's messages are above.")
+    note(f"building {', '.join(targets)} ({preset} preset, -j{jobs}; the first build takes a few minutes)")
+    if subprocess.run(["cmake", "--build", "--preset", preset, "-j", str(jobs), "--target", *targets],
                       cwd=ROOT).returncode != 0:
         raise DemoError("The build failed; the compiler's messages are above.")
+
+
+def build(jobs):
+    build_preset("win64", TARGETS, jobs)
+    build_preset("native", ["pdrop2-check"], jobs, " (for the configuration check)")
 
 
 def build_settings():
@@ -305,9 +313,9 @@ class Demo:
         wineserver = check_wine(wine)
         if not args.no_build:
             build(args.jobs)
-        for exe in ["pdrop2.exe", *(t + ".exe" for t in TARGETS[1:])]:
-            if not (BUILD / exe).exists():
-                raise DemoError(f"{relative(BUILD / exe)} is not built; run tools/demo without --no-build.")
+        for exe in [*(BUILD / (t + ".exe") for t in TARGETS), CHECK]:
+            if not exe.exists():
+                raise DemoError(f"{relative(exe)} is not built; run tools/demo without --no-build.")
         settings = build_settings()
         os.environ.update({"PDROP_BUILD": str(BUILD), "PDROP_DEPS": str(DEPS),
                            "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
@@ -320,8 +328,10 @@ class Demo:
         installer = harness.signed_installer()
         note(f"the stand-in installer, signed by \"{settings['PDROP_PUBLISHER']}\" (the build's publisher setting) "
              f"under a throwaway test authority")
-        written = self.make_site(settings["PDROP_SERVER"], installer)
+        written, reports = self.make_site(settings["PDROP_SERVER"], installer)
         note(f"site/make-site wrote {', '.join('site/' + str(p.relative_to(SITE)) for p in written)}")
+        for report in reports:
+            note(f"the configuration check (pdrop2-check) says: {report.strip().splitlines()[-1]}")
         game_file = f"/pdrop2/games/{settings['PDROP_GAME_NUMBER']}{settings['PDROP_GAME_SUFFIX']}.dat"
         size = installer.stat().st_size
         throttle = max(1, size // DOWNLOAD_SECONDS)
@@ -376,7 +386,11 @@ class Demo:
         loader = importlib.machinery.SourceFileLoader("make_site", str(SITE / "make-site"))
         module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_site", loader))
         loader.exec_module(module)
-        return module.make_site(server, installer)
+        try:
+            return module.make_site(server, installer, check=CHECK)
+        except module.SiteError as error:
+            say(str(error))
+            raise DemoError("The publisher kit in site/ does not pass the configuration check; its report is above.")
 
     def install_run(self, harness, standins, settings, latest, log):
         step(4, "First run: no main downloader installed")

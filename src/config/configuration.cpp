@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr char kUiSection[] = "ui";
-constexpr char kForceSection[] = "forceupdate";
-
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -52,58 +49,18 @@ void Configuration::LoadFromIni(const char* path) { Load(IniFile::FromPath(path)
 void Configuration::LoadFromIniBytes(std::string_view bytes) { Load(IniFile::FromBytes(bytes)); }
 
 void Configuration::Load(const IniFile& ini) {
-  struct TextKey {
-    const char* key;
-    std::string Configuration::*field;
-  };
-  static const TextKey kTextKeys[] = {
-      {"headerImg", &Configuration::headerImg},
-      {"backgroundImg", &Configuration::backgroundImg},
-      {"backgroundMask", &Configuration::backgroundMask},
-      {"closeImg", &Configuration::closeImg},
-      {"minimizeImg", &Configuration::minimizeImg},
-      {"cancel", &Configuration::cancel},
-      {"progress", &Configuration::progress},
-      {"caption", &Configuration::caption},
-      {"headerurl", &Configuration::headerurl},
-      {"CaptionColor", &Configuration::CaptionColor},
-      {"descriptionColor", &Configuration::descriptionColor},
-      {"ProgressColor", &Configuration::ProgressColor},
-      {"description", &Configuration::description},
-      {"webLink1URL", &Configuration::webLink1URL},
-      {"webLink1Text", &Configuration::webLink1Text},
-      {"webLink1Color", &Configuration::webLink1Color},
-      {"webLink2URL", &Configuration::webLink2URL},
-      {"webLink2Text", &Configuration::webLink2Text},
-      {"webLink2Color", &Configuration::webLink2Color},
-  };
-  struct IntKey {
-    const char* key;
-    int32_t Configuration::*field;
-  };
-  static const IntKey kIntKeys[] = {
-      {"webLink1X", &Configuration::webLink1X},   {"webLink1Y", &Configuration::webLink1Y},
-      {"webLink2X", &Configuration::webLink2X},   {"webLink2Y", &Configuration::webLink2Y},
-      {"captionX", &Configuration::captionX},     {"captionY", &Configuration::captionY},
-      {"imgHeaderX", &Configuration::imgHeaderX}, {"imgHeaderY", &Configuration::imgHeaderY},
-      {"imgCloseX", &Configuration::imgCloseX},   {"imgCloseY", &Configuration::imgCloseY},
-      {"closeX", &Configuration::closeX},         {"closeY", &Configuration::closeY},
-      {"closeW", &Configuration::closeW},         {"closeH", &Configuration::closeH},
-      {"minimizeX", &Configuration::minimizeX},   {"minimizeY", &Configuration::minimizeY},
-      {"minimizeW", &Configuration::minimizeW},   {"minimizeH", &Configuration::minimizeH},
-  };
-
-  for (const TextKey& text : kTextKeys) {
-    if (std::optional<std::string> value = ini.Find(kUiSection, text.key)) this->*text.field = std::move(*value);
-  }
-  for (const IntKey& integer : kIntKeys) {
-    this->*integer.field = ini.ReadInt(kUiSection, integer.key, this->*integer.field);
+  for (const UiKey& key : kUiKeys) {
+    if (key.text != nullptr) {
+      if (std::optional<std::string> value = ini.Find(kUiSection, key.name)) this->*key.text = std::move(*value);
+    } else {
+      this->*key.integer = ini.ReadInt(kUiSection, key.name, this->*key.integer);
+    }
   }
   // The lines only name the entries; each value is read by its name, so a
   // line without "=" is level "1" and a repeated name takes its first value.
-  for (const std::string& line : ini.SectionLines(kForceSection)) {
+  for (const std::string& line : ini.SectionLines(kForceUpdateSection)) {
     const std::string name(EntryName(line));
-    SetForceEntry(name, ini.ReadString(kForceSection, name, "1"));
+    SetForceEntry(name, ini.ReadString(kForceUpdateSection, name, "1"));
   }
 }
 
@@ -128,18 +85,18 @@ std::optional<std::string_view> Configuration::FindForceEntry(std::string_view n
 }
 
 std::string Configuration::InstallerUrl() const {
-  const std::optional<std::string_view> url = FindForceEntry("url");
+  const std::optional<std::string_view> url = FindForceEntry(kInstallerUrlEntry);
   return url ? std::string(*url) : endpoints::DefaultInstallerUrl();
 }
 
 bool Configuration::IsLatest(const std::string& installedVersion) const {
-  const std::string_view latest = FindForceEntry("latest").value_or(std::string_view());
+  const std::string_view latest = FindForceEntry(kLatestEntry).value_or(std::string_view());
   return CompareVersions(ParseVersion(installedVersion), ParseVersion(latest)) >= 0;
 }
 
 int32_t Configuration::ForceLevel(const std::string& installedVersion) const {
   if (std::optional<std::string_view> own = FindForceEntry(installedVersion)) return ReadLeadingInt(*own);
-  if (std::optional<std::string_view> fallback = FindForceEntry("0")) return ReadLeadingInt(*fallback);
+  if (std::optional<std::string_view> fallback = FindForceEntry(kAnyVersionEntry)) return ReadLeadingInt(*fallback);
   return 0;
 }
 

@@ -12,6 +12,13 @@
 // "#RRGGBB" as a packed colour 0x00BBGGRR; a text without the leading "#" is white.
 uint32_t ColorFromText(std::string_view text);
 
+// The two sections read, and the entries of "forceupdate" that are not version texts.
+inline constexpr char kUiSection[] = "ui";
+inline constexpr char kForceUpdateSection[] = "forceupdate";
+inline constexpr char kLatestEntry[] = "latest";
+inline constexpr char kInstallerUrlEntry[] = "url";
+inline constexpr char kAnyVersionEntry[] = "0";  // every version without an entry of its own
+
 class IniFile;
 
 class Configuration {
@@ -76,4 +83,53 @@ class Configuration {
  private:
   void Load(const IniFile& ini);
   void SetForceEntry(const std::string& name, const std::string& value);
+};
+
+// A key of section "ui" and the field it feeds, a text or an integer.
+struct UiKey {
+  const char* name;
+  std::string Configuration::*text;  // nullptr for an integer key
+  int32_t Configuration::*integer;   // nullptr for a text key
+};
+
+// Every key of section "ui", in the order of the fields. The reads are independent of
+// each other, so their order has no effect.
+inline constexpr UiKey kUiKeys[] = {
+    {"headerImg", &Configuration::headerImg, nullptr},
+    {"headerurl", &Configuration::headerurl, nullptr},
+    {"backgroundImg", &Configuration::backgroundImg, nullptr},
+    {"backgroundMask", &Configuration::backgroundMask, nullptr},
+    {"closeImg", &Configuration::closeImg, nullptr},
+    {"minimizeImg", &Configuration::minimizeImg, nullptr},
+    {"cancel", &Configuration::cancel, nullptr},
+    {"progress", &Configuration::progress, nullptr},
+    {"caption", &Configuration::caption, nullptr},
+    {"webLink1URL", &Configuration::webLink1URL, nullptr},
+    {"webLink1Text", &Configuration::webLink1Text, nullptr},
+    {"webLink1Color", &Configuration::webLink1Color, nullptr},
+    {"webLink2URL", &Configuration::webLink2URL, nullptr},
+    {"webLink2Text", &Configuration::webLink2Text, nullptr},
+    {"webLink2Color", &Configuration::webLink2Color, nullptr},
+    {"descriptionColor", &Configuration::descriptionColor, nullptr},
+    {"CaptionColor", &Configuration::CaptionColor, nullptr},
+    {"ProgressColor", &Configuration::ProgressColor, nullptr},
+    {"description", &Configuration::description, nullptr},
+    {"imgHeaderX", nullptr, &Configuration::imgHeaderX},
+    {"imgHeaderY", nullptr, &Configuration::imgHeaderY},
+    {"imgCloseX", nullptr, &Configuration::imgCloseX},
+    {"imgCloseY", nullptr, &Configuration::imgCloseY},
+    {"captionX", nullptr, &Configuration::captionX},
+    {"captionY", nullptr, &Configuration::captionY},
+    {"webLink1X", nullptr, &Configuration::webLink1X},
+    {"webLink1Y", nullptr, &Configuration::webLink1Y},
+    {"webLink2X", nullptr, &Configuration::webLink2X},
+    {"webLink2Y", nullptr, &Configuration::webLink2Y},
+    {"closeX", nullptr, &Configuration::closeX},
+    {"closeY", nullptr, &Configuration::closeY},
+    {"closeW", nullptr, &Configuration::closeW},
+    {"closeH", nullptr, &Configuration::closeH},
+    {"minimizeX", nullptr, &Configuration::minimizeX},
+    {"minimizeY", nullptr, &Configuration::minimizeY},
+    {"minimizeW", nullptr, &Configuration::minimizeW},
+    {"minimizeH", nullptr, &Configuration::minimizeH},
 };

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kNoSection = static_cast<size_t>(-1);
-
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = AsciiLower(c);
@@ -25,53 +23,36 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Calls `visit` with every line, each cut at its first NUL byte.
-template <typename Visit>
-void ForEachLine(std::string_view bytes, Visit visit) {
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    std::string_view line = bytes.substr(start, end - start);
-    line = line.substr(0, line.find('\0'));
-    visit(line);
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile ini;
   // Lower-cased names seen: as on the platform, only the first section of a name
-  // is ever looked up, so the lines under a repeated head are dropped.
+  // is ever looked up, so the lines under a repeated head are never read.
   std::unordered_set<std::string> seen;
-  size_t current = kNoSection;  // lines before the first section head belong nowhere too
-  // A UTF-8 byte order mark would hide a section head on the first line.
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  ForEachLine(bytes, [&](std::string_view rawLine) {
-    const std::string_view line = Trim(rawLine);
+  // Lines before the first section head belong nowhere. Only the last section of
+  // either list grows, so this stays valid until the next head replaces it.
+  std::vector<Entry>* current = nullptr;
+  ForEachLine(bytes, [&](const Line& raw) {
+    const std::string_view line = Trim(raw.text);
     if (line.empty() || line.front() == ';') return;
     // As on the platform, the name runs to the last "]"; without one the line is
     // no head but an ordinary line.
     const size_t close = line.front() == '[' ? line.rfind(']') : line.npos;
     if (close != line.npos) {
       const std::string_view name = Trim(line.substr(1, close - 1));
-      current = kNoSection;
-      if (seen.insert(LowerAscii(name)).second) {
-        current = ini.sections_.size();
-        ini.sections_.push_back(Section{std::string(name), {}});
-      }
+      std::vector<Section>& into = seen.insert(LowerAscii(name)).second ? ini.sections_ : ini.repeated_;
+      into.push_back(Section{std::string(name), raw.number, {}});
+      current = &into.back().entries;
       return;
     }
-    if (current == kNoSection) return;
-    std::vector<Entry>& entries = ini.sections_[current].entries;
+    if (current == nullptr) return;
     const size_t equals = line.find('=');
     if (equals == line.npos) {
-      entries.push_back(Entry{std::string(line), std::string(), false});
+      current->push_back(Entry{std::string(line), std::string(), false, raw.number});
     } else {
-      entries.push_back(Entry{std::string(Trim(line.substr(0, equals))),
-                              std::string(Trim(line.substr(equals + 1))), true});
+      current->push_back(Entry{std::string(Trim(line.substr(0, equals))),
+                               std::string(Trim(line.substr(equals + 1))), true, raw.number});
     }
   });
   return ini;

@@ -5,7 +5,7 @@
 //    after it, both without surrounding blanks (space, tab, \v, \f); quotes are kept;
 //  - the first occurrence of a key in a section wins; only the first section of
 //    a name counts (the lines under a repeated head are never found);
-//  - lines that begin with ";" are comments; CR LF, LF and CR end lines;
+//  - lines that begin with ";" are comments; CR LF, LF and CR each end one line;
 //  - a line is read up to its first NUL byte; a leading UTF-8 byte order mark
 //    is skipped (the bytes are never converted).
 // Any bytes load: the reader never fails, it just finds fewer entries.
@@ -47,19 +47,54 @@ class IniFile {
   // line that does not fit whole is left out with everything after it.
   std::vector<std::string> SectionLines(std::string_view section) const;
 
- private:
+  // Where the reader found things, for tools that explain a file to its writer. The
+  // program itself reads only through the lookups above.
   struct Entry {
     std::string key;
-    std::string value;
-    bool hasValue;  // the line had an "="
+    std::string value;  // whole: Find cuts it to kMaxValueBytes
+    bool hasValue;      // the line had an "="
+    int line;           // counted from 1
   };
   struct Section {
     std::string name;
+    int line;  // of its head
     std::vector<Entry> entries;
   };
+  struct Line {
+    int number;
+    std::string_view text;  // cut at its first NUL byte, as the reader reads it
+  };
 
+  // Calls visit(Line) with each of the file's lines as the reader splits them, a
+  // leading byte order mark left out.
+  template <typename Visit>
+  static void ForEachLine(std::string_view bytes, Visit visit);
+
+  // The sections the lookups search, the first of each name, in file order.
+  const std::vector<Section>& Sections() const { return sections_; }
+  // Heads of a name seen before, with the entries under them, which no lookup reads.
+  const std::vector<Section>& RepeatedSections() const { return repeated_; }
   const Section* FindSection(std::string_view name) const;
+  // The entry that Find and ReadInt read, or nullptr.
   const Entry* FindEntry(std::string_view section, std::string_view key) const;
 
+ private:
   std::vector<Section> sections_;
+  std::vector<Section> repeated_;
 };
+
+template <typename Visit>
+void IniFile::ForEachLine(std::string_view bytes, Visit visit) {
+  // A UTF-8 byte order mark would hide a section head on the first line.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  int number = 1;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    const std::string_view line = bytes.substr(start, end - start);
+    visit(Line{number++, line.substr(0, line.find('\0'))});
+    const bool crlf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
+    start = end + (crlf ? 2 : 1);
+  }
+}

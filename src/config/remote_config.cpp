@@ -8,8 +8,14 @@ std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
   return endpoints::ConfigBaseUrl();
 }
 
-std::string GeneralConfigUrl(const std::string& base) { return base + "pdrop.dat"; }
+std::string GeneralConfigName() { return "pdrop.dat"; }
+
+std::string GameConfigName(int32_t gameNumber, std::string_view suffix) {
+  return "games/" + std::to_string(gameNumber) + std::string(suffix) + ".dat";
+}
+
+std::string GeneralConfigUrl(const std::string& base) { return base + GeneralConfigName(); }
 
 std::string GameConfigUrl(const std::string& base) {
-  return base + "games/" + std::to_string(build::kGameNumber) + build::kGameSuffix + ".dat";
+  return base + GameConfigName(build::kGameNumber, build::kGameSuffix);
 }

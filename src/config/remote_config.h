@@ -2,7 +2,9 @@
 // the program's first argument.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The first argument when it begins with "http://" (letter case included), used as it is;
@@ -13,3 +15,8 @@ std::string ConfigBaseFor(const std::vector<std::string>& arguments);
 // name is built from the game number and suffix; the base is never formatted.
 std::string GeneralConfigUrl(const std::string& base);
 std::string GameConfigUrl(const std::string& base);
+
+// The names of the two files below the base: "pdrop.dat", and "games/18.dat" for game 18
+// without a suffix. The build's own game file is GameConfigName(kGameNumber, kGameSuffix).
+std::string GeneralConfigName();
+std::string GameConfigName(int32_t gameNumber, std::string_view suffix);

@@ -158,6 +158,27 @@ void FormatArgument(Output& out, const Conversion& conversion, char type, const 
   }
 }
 
+// One step through a template: a literal character, "%%", or a "%" with what follows.
+struct Piece {
+  enum class Kind { kText, kPercentSign, kUnknown, kConversion };
+  Kind kind;
+  size_t start;
+  size_t end;  // one past the piece; after an unknown conversion, its character is text
+  Conversion conversion;
+  char type;
+};
+
+Piece NextPiece(std::string_view tmpl, size_t at) {
+  if (tmpl[at] != '%') return Piece{Piece::Kind::kText, at, at + 1, {}, 0};
+  size_t next = at + 1;
+  if (Consume(tmpl, next, "%")) return Piece{Piece::Kind::kPercentSign, at, next, {}, 0};
+  const Conversion conversion = ParseConversion(tmpl, next);
+  if (next >= tmpl.size() || !IsKnownType(tmpl[next])) {
+    return Piece{Piece::Kind::kUnknown, at, next, conversion, 0};
+  }
+  return Piece{Piece::Kind::kConversion, at, next + 1, conversion, tmpl[next]};
+}
+
 }  // namespace
 
 std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_t count) {
@@ -167,37 +188,50 @@ std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_
   size_t nextArg = 0;
   size_t at = 0;
   while (at < tmpl.size() && !out.Full()) {
-    if (tmpl[at] != '%') {
-      out.Append(tmpl[at++]);
-      continue;
-    }
-    if (Consume(tmpl, ++at, "%")) {
-      out.Append('%');
-      continue;
-    }
-    const size_t start = at - 1;
-    Conversion conversion = ParseConversion(tmpl, at);
+    const Piece piece = NextPiece(tmpl, at);
+    at = piece.end;
+    Conversion conversion = piece.conversion;
     conversion.width = std::min(conversion.width, out.Room());
     conversion.precision = std::min(conversion.precision, out.Room());
-
-    if (at >= tmpl.size() || !IsKnownType(tmpl[at])) {
-      // The platform pads an unknown conversion as if it were empty and then
-      // reads its character as ordinary text.
-      if (!conversion.leftAlign) out.Repeat(' ', conversion.width);
-      continue;
+    switch (piece.kind) {
+      case Piece::Kind::kText: out.Append(tmpl[piece.start]); break;
+      case Piece::Kind::kPercentSign: out.Append('%'); break;
+      case Piece::Kind::kUnknown:
+        // The platform pads an unknown conversion as if it were empty and then
+        // reads its character as ordinary text.
+        if (!conversion.leftAlign) out.Repeat(' ', conversion.width);
+        break;
+      case Piece::Kind::kConversion: {
+        const std::optional<TemplateArg::Kind> kind = ArgumentKindOf(piece.type, conversion.size);
+        const TemplateArg* arg = nextArg < count ? &args[nextArg++] : nullptr;
+        if (!kind || arg == nullptr || arg->kind != *kind) {
+          out.Append(tmpl.substr(piece.start, piece.end - piece.start));  // shown as written; nothing read
+        } else {
+          FormatArgument(out, conversion, piece.type, *arg);
+        }
+        break;
+      }
     }
-    const char type = tmpl[at++];
-    const std::optional<TemplateArg::Kind> kind = ArgumentKindOf(type, conversion.size);
-    const TemplateArg* arg = nextArg < count ? &args[nextArg++] : nullptr;
-    if (!kind || arg == nullptr || arg->kind != *kind) {
-      out.Append(tmpl.substr(start, at - start));  // shown as written; nothing read
-      continue;
-    }
-    FormatArgument(out, conversion, type, *arg);
   }
   return out.Take();
 }
 
 std::string FormatTemplate(std::string_view tmpl, std::initializer_list<TemplateArg> args) {
   return FormatTemplate(tmpl, args.begin(), args.size());
+}
+
+std::vector<TemplateConversion> TemplateConversions(std::string_view tmpl) {
+  tmpl = tmpl.substr(0, tmpl.find('\0'));
+  std::vector<TemplateConversion> conversions;
+  size_t at = 0;
+  while (at < tmpl.size()) {
+    const Piece piece = NextPiece(tmpl, at);
+    at = piece.end;
+    if (piece.kind != Piece::Kind::kUnknown && piece.kind != Piece::Kind::kConversion) continue;
+    const bool reads = piece.kind == Piece::Kind::kConversion;
+    conversions.push_back(TemplateConversion{
+        piece.start, tmpl.substr(piece.start, piece.end - piece.start), reads,
+        reads ? ArgumentKindOf(piece.type, piece.conversion.size) : std::nullopt});
+  }
+  return conversions;
 }

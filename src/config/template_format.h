@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 inline constexpr size_t kMaxTemplateOutput = 1023;  // the platform's 1,024-byte buffer
 
@@ -43,3 +45,17 @@ struct TemplateArg {
 // The template is read up to its first NUL byte.
 std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_t count);
 std::string FormatTemplate(std::string_view tmpl, std::initializer_list<TemplateArg> args);
+
+// A "%" of a template other than "%%", as the formatter reads it.
+struct TemplateConversion {
+  size_t offset;          // of its "%"
+  std::string_view text;  // as written, e.g. "%-5d"; an unknown one ends before its character
+  bool readsArgument;     // false for an unknown type, which prints its padding and reads nothing
+  // The argument it formats; nothing for the forms no caller supplies (wide texts and
+  // characters, 64-bit and pointer-sized numbers), which still use up an argument.
+  std::optional<TemplateArg::Kind> wants;
+};
+
+// The template's conversions in order, up to its first NUL byte: the n-th of those that
+// read an argument takes argument n, whatever the output limit cuts.
+std::vector<TemplateConversion> TemplateConversions(std::string_view tmpl);

@@ -32,6 +32,10 @@ VersionNumber ParseVersion(std::string_view text) {
   return UnpackVersion(static_cast<int64_t>(value));
 }
 
+std::string VersionText(VersionNumber v) {
+  return std::to_string(v.a) + "." + std::to_string(v.b) + "." + std::to_string(v.c) + "." + std::to_string(v.d);
+}
+
 int64_t PackVersion(VersionNumber v) {
   const uint64_t packed = (uint64_t{v.a} << 48) | (uint64_t{v.b} << 32) |
                           (uint64_t{v.c} << 16) | uint64_t{v.d};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct VersionNumber {
@@ -16,6 +17,9 @@ inline bool operator!=(VersionNumber x, VersionNumber y) { return !(x == y); }
 // Never fails: pieces fill from the right (1.2 is 0.0.1.2), unreadable pieces
 // count as 0, and a piece out of 0..65535 carries into or borrows from its left.
 VersionNumber ParseVersion(std::string_view text);
+
+// "a.b.c.d" in decimal, as the program writes an installed copy's version.
+std::string VersionText(VersionNumber v);
 
 // a·2^48 + b·2^32 + c·2^16 + d as a signed value: a >= 32768 packs negative.
 int64_t PackVersion(VersionNumber v);

@@ -10,6 +10,10 @@
 // picture is a few hundred pixels wide, and 16 megapixels already take 64 MiB.
 inline constexpr uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
 
+// A skin picture file larger than this is not a skin: the transfer stops and nothing
+// is decoded, so a lying or hostile server cannot make the program hold gigabytes.
+inline constexpr int64_t kMaxSkinFileBytes = 16 * 1024 * 1024;
+
 // Each pixel is 0xFFRRGGBB: in memory (little-endian, as on every target) the bytes
 // B, G, R, 0xFF. Rows run top to bottom, each exactly `width` pixels long.
 struct PixelBuffer {

@@ -35,11 +35,8 @@ class SkinBitmap {
   int height_ = 0;
 };
 
-// A skin picture file larger than this is not a skin: the transfer fails and nothing
-// is decoded, so a lying or hostile server cannot make the program hold gigabytes.
-inline constexpr int64_t kMaxSkinFileBytes = 16 * 1024 * 1024;
-
 // Fetches `address` within what is left of `budget` and decodes it into `bitmap` when
 // the answer is 200. True when the server answered 200, whatever the decoding gave; an
-// empty address fetches nothing.
+// empty address fetches nothing. A file past kMaxSkinFileBytes is not a skin: the
+// transfer fails and nothing is decoded.
 bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget);

@@ -30,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   const std::string out = FormatTemplate(tmpl, args, count);
+  // Each conversion is listed as written, in order, within the template.
+  size_t after = 0;
+  for (const TemplateConversion& conversion : TemplateConversions(tmpl)) {
+    if (conversion.offset < after || tmpl.compare(conversion.offset, conversion.text.size(), conversion.text) != 0 ||
+        conversion.text.empty() || conversion.text.front() != '%') {
+      std::abort();
+    }
+    after = conversion.offset + conversion.text.size();
+  }
   std::free(args);
   if (out.size() > kMaxTemplateOutput) std::abort();
   // Without a "%" the template is copied up to its first NUL.

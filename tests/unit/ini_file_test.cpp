@@ -142,4 +142,38 @@ TEST(IniFile, GarbageLoadsWithoutFindingAnything) {
   EXPECT_EQ(IniFile::FromBytes("[]\n=x\n").Find("", ""), "x");  // empty names are names too
 }
 
+TEST(IniFile, EntriesKnowTheirLinesAndRepeatedSectionsAreKeptApart) {
+  // CR LF, LF and lone CR each end one line; a NUL hides only the rest of its line.
+  const IniFile ini = IniFile::FromBytes(
+      "\xEF\xBB\xBF; head\r\n[ui]\r\ncaption=one\n\ncaption=two\rbare\r\n[x]\n[UI]\ncaption=three\0x\n"s);
+  const IniFile::Entry* first = ini.FindEntry("ui", "CAPTION");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->line, 3);
+  const IniFile::Section* ui = ini.FindSection("ui");
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(ui->line, 2);
+  ASSERT_EQ(ui->entries.size(), 3u);
+  EXPECT_EQ(ui->entries[1].line, 5);
+  EXPECT_EQ(ui->entries[2].key, "bare");
+  EXPECT_FALSE(ui->entries[2].hasValue);
+  EXPECT_EQ(ui->entries[2].line, 6);
+  EXPECT_EQ(ini.Sections().size(), 2u);
+
+  ASSERT_EQ(ini.RepeatedSections().size(), 1u);
+  const IniFile::Section& repeated = ini.RepeatedSections()[0];
+  EXPECT_EQ(repeated.name, "UI");
+  EXPECT_EQ(repeated.line, 8);
+  ASSERT_EQ(repeated.entries.size(), 1u);
+  EXPECT_EQ(repeated.entries[0].value, "three");
+  EXPECT_EQ(repeated.entries[0].line, 9);
+  EXPECT_EQ(ini.Find("ui", "caption"), "one") << "a repeated head is still never read";
+}
+
+TEST(IniFile, EntriesKeepTheWholeValueThatFindCuts) {
+  const std::string value(IniFile::kMaxValueBytes + 5, 'v');
+  const IniFile ini = IniFile::FromBytes("[ui]\ncaption=" + value + "\n");
+  EXPECT_EQ(ini.FindEntry("ui", "caption")->value, value);
+  EXPECT_EQ(ini.Find("ui", "caption")->size(), IniFile::kMaxValueBytes);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_settings.h"
 #include "config/endpoints.h"
 
 TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
@@ -32,4 +33,10 @@ TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted
   EXPECT_EQ(GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
   EXPECT_EQ(GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
   EXPECT_EQ(GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
+}
+
+TEST(ConfigBase, GameFileNamesCarryNumberAndSuffix) {
+  EXPECT_EQ(GameConfigName(18, ""), "games/18.dat");
+  EXPECT_EQ(GameConfigName(7, "_tw"), "games/7_tw.dat");
+  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/" + GameConfigName(build::kGameNumber, build::kGameSuffix));
 }

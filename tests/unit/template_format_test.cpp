@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -105,3 +107,27 @@ TEST(TemplateFormat, OutputStopsAt1023BytesAndHugeCountsAreCutToTheRoomLeft) {
 }
 
 }  // namespace
+
+TEST(TemplateConversions, ListEveryPercentButDoublesWithWhatItReads) {
+  using Kind = TemplateArg::Kind;
+  const struct {
+    const char* tmpl;
+    std::vector<std::tuple<size_t, std::string, bool, std::optional<Kind>>> conversions;
+  } cases[] = {
+      {"speed %s/s, %d s", {{6, "%s", true, Kind::kText}, {12, "%d", true, Kind::kInteger}}},
+      {"100%% %-08.3x|%hc", {{6, "%-08.3x", true, Kind::kInteger}, {14, "%hc", true, Kind::kInteger}}},
+      {"%S %ls %I64d %p", {{0, "%S", true, std::nullopt}, {3, "%ls", true, std::nullopt},
+                           {7, "%I64d", true, std::nullopt}, {13, "%p", true, std::nullopt}}},
+      {"50% off", {{2, "%", false, std::nullopt}}},
+      {"%5q and 100%", {{0, "%5", false, std::nullopt}, {11, "%", false, std::nullopt}}},
+      {"plain", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::tuple<size_t, std::string, bool, std::optional<Kind>>> found;
+    for (const TemplateConversion& conversion : TemplateConversions(c.tmpl)) {
+      found.emplace_back(conversion.offset, std::string(conversion.text), conversion.readsArgument, conversion.wants);
+    }
+    EXPECT_EQ(found, c.conversions) << c.tmpl;
+  }
+  EXPECT_EQ(TemplateConversions("%s\0%d"s).size(), 1u) << "the template ends at its first NUL";
+}

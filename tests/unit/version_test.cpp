@@ -4,9 +4,6 @@
 
 namespace {
 
-std::string Text(VersionNumber v) {
-  return std::to_string(v.a) + "." + std::to_string(v.b) + "." + std::to_string(v.c) + "." + std::to_string(v.d);
-}
 
 TEST(Version, ParseFillsFromTheRightWithCarryAndWrapAround) {
   const struct {
@@ -38,7 +35,7 @@ TEST(Version, ParseFillsFromTheRightWithCarryAndWrapAround) {
       {"..", "0.0.0.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Text(ParseVersion(c.text)), c.expected) << "text \"" << c.text << "\"";
+    EXPECT_EQ(VersionText(ParseVersion(c.text)), c.expected) << "text \"" << c.text << "\"";
   }
 }
 
@@ -70,3 +67,9 @@ TEST(Version, PackAndUnpackAreInverse) {
 }
 
 }  // namespace
+
+TEST(Version, TextIsFourDecimalParts) {
+  EXPECT_EQ(VersionText(VersionNumber{1, 6, 5, 2288}), "1.6.5.2288");
+  EXPECT_EQ(VersionText(VersionNumber{65535, 0, 0, 0}), "65535.0.0.0");
+  EXPECT_EQ(VersionText(ParseVersion("1.7")), "0.0.1.7");
+}

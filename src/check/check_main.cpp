@@ -1,0 +1,91 @@
+// pdrop2-check: what the program makes of a publisher's configuration files, read from a
+// folder before uploading or from the server where they are.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "build_settings.h"
+#include "check/check_run.h"
+#include "check/value_check.h"
+#include "config/endpoints.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: pdrop2-check [--game N] [--served-at URL] SITE_FOLDER_OR_BASE_URL\n"
+    "\n"
+    "Reads pdrop.dat and games/N.dat from a folder laid out like the kit's pdrop2/, or\n"
+    "over HTTP from a base address, and prints the configuration the program would run\n"
+    "with, where each value comes from, and what is wrong.\n"
+    "\n"
+    "  --game N         the game whose file is read (default: this build's, %d)\n"
+    "  --served-at URL  where the folder will be served (default: %s); pictures whose\n"
+    "                   addresses lie below it are read from the folder\n"
+    "\n"
+    "Exit code: 0 no errors, 1 errors, 2 the files cannot be read.\n";
+
+struct Options {
+  int32_t game = build::kGameNumber;
+  std::string servedAt = endpoints::ConfigBaseUrl();
+  std::string site;
+};
+
+void PrintUsage(std::FILE* to) { std::fprintf(to, kUsage, build::kGameNumber, endpoints::ConfigBaseUrl().c_str()); }
+
+bool ParseGame(const char* text, int32_t& game) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0 || value > 2147483647L) return false;
+  game = static_cast<int32_t>(value);
+  return true;
+}
+
+// False with a reason when the arguments make no sense.
+bool ParseArguments(int argc, char** argv, Options& options, std::string& problem) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--game" && hasValue) {
+      if (!ParseGame(argv[++i], options.game)) {
+        problem = std::string("--game needs a game number, not \"") + argv[i] + "\"";
+        return false;
+      }
+    } else if (argument == "--served-at" && hasValue) {
+      options.servedAt = argv[++i];
+      if (!check::IsWebAddress(options.servedAt)) {
+        problem = "--served-at needs an http:// or https:// address";
+        return false;
+      }
+    } else if (argument.substr(0, 2) == "--" || !options.site.empty()) {
+      problem = "unexpected argument \"" + std::string(argument) + "\"";
+      return false;
+    } else {
+      options.site = argv[i];
+    }
+  }
+  if (options.site.empty()) problem = "name a site folder or a base address";
+  return !options.site.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  Options options;
+  std::string problem;
+  if (!ParseArguments(argc, argv, options, problem)) {
+    std::fprintf(stderr, "pdrop2-check: %s\n\n", problem.c_str());
+    PrintUsage(stderr);
+    return check::kUnreadable;
+  }
+  const check::Site site = check::IsWebAddress(options.site) ? check::Site::Address(options.site)
+                                                              : check::Site::Folder(options.site, options.servedAt);
+  const check::CheckRun run = check::RunCheck(site, options.game, check::HttpFetch);
+  std::fwrite(run.report.data(), 1, run.report.size(), stdout);
+  if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
+  return run.exitCode;
+}

@@ -1,0 +1,24 @@
+// One run of the check: read both files, say what the program makes of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "check/fetch.h"
+#include "check/finding.h"
+#include "check/site.h"
+
+namespace check {
+
+enum ExitCode { kClean = 0, kErrorsFound = 1, kUnreadable = 2 };
+
+struct CheckRun {
+  ExitCode exitCode;
+  std::string report;   // for the standard output
+  std::string problem;  // for the standard error: why the files cannot be read
+  Findings findings;    // as the report lists them
+};
+
+CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http);
+
+}  // namespace check

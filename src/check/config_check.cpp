@@ -1,0 +1,172 @@
+#include "check/config_check.h"
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "check/closest_name.h"
+#include "check/entry_values.h"
+#include "check/value_check.h"
+#include "config/ascii_case.h"
+#include "config/configuration.h"
+#include "config/gbk_text.h"
+
+namespace check {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
+
+class FileChecker {
+ public:
+  explicit FileChecker(const ConfigFile& file) : file_(file) {}
+
+  Findings Run() {
+    CheckBytes();
+    CheckSections();
+    if (const IniFile::Section* ui = file_.ini.FindSection(kUiSection)) CheckUi(*ui);
+    if (const IniFile::Section* force = file_.ini.FindSection(kForceUpdateSection)) CheckForceUpdate(*force);
+    return std::move(findings_);
+  }
+
+ private:
+  void Add(Severity severity, const char* kind, int line, std::string key, std::string message) {
+    findings_.push_back(Finding{severity, kind, file_.name, line, std::move(key), std::move(message)});
+  }
+
+  // ---- the bytes -------------------------------------------------------------------
+  void CheckBytes() {
+    int lastLine = 0;
+    IniFile::ForEachLine(file_.bytes, [&](const IniFile::Line& line) {
+      lastLine = line.number;
+      const size_t invalid = FindInvalidGbk(line.text);
+      const bool utf8 = LooksLikeUtf8Text(line.text);
+      if (invalid != std::string_view::npos) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line.text[invalid]));
+        Add(Severity::kError, "gbk", line.number, "",
+            std::string("byte ") + byte + " at column " + std::to_string(invalid + 1) + " is not GBK" +
+                (utf8 ? ": the line is UTF-8, and the program reads GBK; save the file as GBK."
+                      : ": the program shows it as a wrong character or none."));
+      } else if (utf8) {
+        Add(Severity::kWarning, "utf8", line.number, "",
+            "the line reads as UTF-8 text, and the program reads GBK: it would show other characters; "
+            "save the file as GBK.");
+      }
+    });
+    if (file_.receivedBytes > file_.bytes.size()) {
+      Add(Severity::kError, "cut", lastLine, "",
+          "the file has " + std::to_string(file_.receivedBytes) + " bytes and the program reads only the first " +
+              std::to_string(IniFile::kMaxFileBytes) + ", which end in this line: nothing after it is read.");
+    }
+  }
+
+  // ---- sections --------------------------------------------------------------------
+  void CheckSections() {
+    for (const IniFile::Section& repeated : file_.ini.RepeatedSections()) {
+      const IniFile::Section* first = file_.ini.FindSection(repeated.name);
+      if (!IsReadSection(repeated.name) || first == nullptr) continue;
+      Add(Severity::kWarning, "duplicate", repeated.line, "[" + repeated.name + "]",
+          "the section appears again; the program reads only the first [" + first->name + "], at line " +
+              std::to_string(first->line) + ", so the " + std::to_string(repeated.entries.size()) +
+              " entries under this head are never read.");
+    }
+    for (const IniFile::Section& section : file_.ini.Sections()) {
+      if (IsReadSection(section.name)) continue;
+      const std::string closest = ClosestName(section.name, {kUiSection, kForceUpdateSection});
+      if (closest.empty()) continue;
+      Add(Severity::kWarning, "unknown-section", section.line, "[" + section.name + "]",
+          "the program reads no section of this name, so its entries do nothing; did you mean [" + closest + "]?");
+    }
+  }
+
+  static bool IsReadSection(std::string_view name) {
+    return EqualsIgnoringAsciiCase(name, kUiSection) || EqualsIgnoringAsciiCase(name, kForceUpdateSection);
+  }
+
+  // Reports the later occurrences of a name; true for the first, whose value is read.
+  bool IsFirstOccurrence(std::unordered_map<std::string, int>& seen, std::string_view section,
+                         const IniFile::Entry& entry) {
+    const auto [first, inserted] = seen.emplace(Lower(entry.key), entry.line);
+    if (inserted) return true;
+    Add(Severity::kWarning, "duplicate", entry.line, KeyLabel(section, entry.key),
+        "the key is set again; the program reads the first, at line " + std::to_string(first->second) +
+            ", and never this one.");
+    return false;
+  }
+
+  void CheckCut(std::string_view section, const IniFile::Entry& entry) {
+    if (entry.value.size() <= IniFile::kMaxValueBytes) return;
+    Add(Severity::kError, "cut", entry.line, KeyLabel(section, entry.key),
+        "the value has " + std::to_string(entry.value.size()) + " bytes and the program reads only the first " +
+            std::to_string(IniFile::kMaxValueBytes) + ".");
+  }
+
+  // ---- [ui] ------------------------------------------------------------------------
+  void CheckUi(const IniFile::Section& ui) {
+    std::unordered_map<std::string, int> seen;
+    for (const IniFile::Entry& entry : ui.entries) {
+      const std::string label = KeyLabel(ui.name, entry.key);
+      if (!entry.hasValue) {
+        Add(Severity::kWarning, "not-an-entry", entry.line, label, "the line has no \"=\", so it sets nothing.");
+        continue;
+      }
+      const UiKey* key = FindUiKey(entry.key);
+      if (key == nullptr) {
+        Add(Severity::kWarning, "unknown-key", entry.line, label, UnknownUiKeySentence(entry.key));
+        continue;
+      }
+      if (!IsFirstOccurrence(seen, ui.name, entry)) continue;
+      CheckCut(ui.name, entry);
+      AddFaults(CheckUiValue(*key, entry.value.substr(0, IniFile::kMaxValueBytes)), entry.line, label);
+    }
+  }
+
+  static std::string UnknownUiKeySentence(std::string_view name) {
+    const std::string closest = ClosestName(name, UiKeyNames());
+    if (!closest.empty()) return "the program knows no such key, so it does nothing; did you mean " + closest + "?";
+    if (IsForceUpdateName(name)) {
+      return "the program knows no such key in [ui]; it belongs in [forceupdate].";
+    }
+    return "the program knows no such key, so it does nothing.";
+  }
+
+  void AddFaults(const ValueFaults& faults, int line, const std::string& label) {
+    for (const ValueFault& fault : faults) Add(fault.severity, fault.kind, line, label, fault.message);
+  }
+
+  // ---- [forceupdate] ---------------------------------------------------------------
+  void CheckForceUpdate(const IniFile::Section& force) {
+    // Past the section cap the program sees none of the entries.
+    const size_t read = file_.ini.SectionLines(force.name).size();
+    if (read < force.entries.size()) {
+      const IniFile::Entry& cut = force.entries[read];
+      Add(Severity::kError, "cut", cut.line, KeyLabel(force.name, cut.key),
+          "the section passes the reader's " + std::to_string(IniFile::kMaxSectionBytes) +
+              " bytes here: this entry and the " + std::to_string(force.entries.size() - read - 1) +
+              " after it are never read.");
+    }
+    std::unordered_map<std::string, int> seen;
+    for (size_t i = 0; i < read; ++i) {
+      const IniFile::Entry& entry = force.entries[i];
+      if (!IsFirstOccurrence(seen, force.name, entry)) continue;
+      CheckCut(force.name, entry);
+      // The value is read by the entry's name; a line without "=" reads as "1".
+      const std::string value = entry.hasValue ? entry.value.substr(0, IniFile::kMaxValueBytes) : "1";
+      AddFaults(CheckForceUpdateEntry(entry.key, value), entry.line, KeyLabel(force.name, entry.key));
+    }
+  }
+
+  const ConfigFile& file_;
+  Findings findings_;
+};
+
+}  // namespace
+
+Findings CheckConfigFile(const ConfigFile& file) { return FileChecker(file).Run(); }
+
+}  // namespace check

@@ -1,0 +1,15 @@
+#include "check/config_file.h"
+
+#include <utility>
+
+namespace check {
+
+ConfigFile::ConfigFile(std::string fileName, std::string received)
+    : name(std::move(fileName)),
+      receivedBytes(received.size()),
+      bytes(std::move(received)) {
+  if (bytes.size() > IniFile::kMaxFileBytes) bytes.resize(IniFile::kMaxFileBytes);
+  ini = IniFile::FromBytes(bytes);
+}
+
+}  // namespace check

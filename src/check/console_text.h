@@ -1,0 +1,18 @@
+// Texts of the files as the console shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace check {
+
+// GBK bytes in the console's encoding (UTF-8 on Linux, the ANSI code page, which is GBK
+// for a Chinese publisher, on Windows). Bytes that are not GBK and control characters
+// come out as \xNN, so every byte of a value can be seen.
+std::string ConsoleText(std::string_view gbk);
+
+// A run of valid GBK characters without control characters in the console's encoding;
+// the platform's part of ConsoleText.
+std::string GbkRunToConsole(std::string_view gbk);
+
+}  // namespace check

@@ -1,0 +1,32 @@
+// The one place where the check calls the program's HTTP engine.
+#include "check/fetch.h"
+
+#include <windows.h>
+
+#include "net/http_win.h"
+
+namespace check {
+namespace {
+
+// Stops the transfer once the body has passed the limit, keeping its status, so that a
+// body too large for the program shows as one.
+bool WithinLimit(int32_t, int32_t received, uint32_t) { return static_cast<size_t>(received) < kMaxFetchBytes; }
+
+}  // namespace
+
+FetchResult HttpFetch(const std::string& address) {
+  FetchResult result;
+  net::TimeBudget time(kFetchDeadlineMs);
+  // The engine's own limit lies a chunk further, so the callback stops the transfer first.
+  const net::FetchLimits limits{static_cast<int64_t>(kMaxFetchBytes + net::kChunkSize), &time};
+  result.status = net::HttpGet(address, result.body, limits, WithinLimit);
+  if (result.body.size() >= kMaxFetchBytes) {
+    result.body.resize(kMaxFetchBytes);
+  } else if (time.exhausted()) {
+    result = FetchResult{0, std::string(), "the transfer did not end within the time limit"};
+  }
+  if (result.status == 0 && result.failure.empty()) result.failure = "no answer from the server";
+  return result;
+}
+
+}  // namespace check

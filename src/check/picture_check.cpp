@@ -1,0 +1,99 @@
+#include "check/picture_check.h"
+
+#include "check/entry_values.h"
+#include "check/value_check.h"
+#include "config/ascii_case.h"
+#include "config/ini_file.h"
+#include "ui/image_decoders.h"
+
+namespace check {
+namespace {
+
+std::string FormatName(std::string_view extension) {
+  return EqualsIgnoringAsciiCase(extension, ".png") ? "PNG" : "JPEG";
+}
+
+std::string SizeText(ui::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
+
+class PictureChecker {
+ public:
+  PictureChecker(const EffectiveConfiguration& effective, const std::function<FetchResult(const std::string&)>& fetch)
+      : effective_(effective), fetch_(fetch) {
+    RegisterBuiltInImageDecoders(decoders_);
+  }
+
+  PictureResults Run() {
+    ui::SkinPictures& skin = results_.skin;
+    Check("headerImg", effective_.config.headerImg, skin.headerFetched, skin.header);
+    Check("closeImg", effective_.config.closeImg, skin.closeFetched, skin.close);
+    bool backgroundFetched = false;
+    Check("backgroundImg", effective_.config.backgroundImg, backgroundFetched, skin.background);
+    return std::move(results_);
+  }
+
+ private:
+  void Check(const char* key, const std::string& address, bool& fetched, ui::Size& size) {
+    PictureOutcome outcome{key, address, effective_.OriginOf(key), false, ""};
+    const std::string_view extension = PictureExtension(address);
+    if (address.empty()) {
+      outcome.summary = "none named";
+    } else if (!IsWebAddress(address)) {
+      outcome.summary = "never shown: not an http(s) address";
+    } else if (!HasPictureDecoder(extension)) {
+      outcome.summary = "never shown: no decoder for its extension";
+    } else {
+      Fetch(outcome, extension, size);
+    }
+    fetched = outcome.fetched;
+    results_.pictures.push_back(std::move(outcome));
+  }
+
+  void Fetch(PictureOutcome& outcome, std::string_view extension, ui::Size& size) {
+    const FetchResult answer = fetch_(outcome.address);
+    const std::string label = KeyLabel(kUiSection, outcome.key);
+    outcome.fetched = answer.status == 200;
+    if (!outcome.fetched) {
+      outcome.summary = answer.status == 0 ? "no answer: " + answer.failure : "HTTP " + std::to_string(answer.status);
+      Add(Severity::kWarning, "picture-fetch", outcome,
+          "the picture could not be fetched (" + outcome.summary + "): the window goes on without it.");
+      return;
+    }
+    if (answer.body.size() > static_cast<size_t>(kMaxSkinFileBytes)) {
+      outcome.summary = "more than " + std::to_string(kMaxSkinFileBytes) + " bytes";
+      Add(Severity::kError, "picture", outcome,
+          "the picture file has " + outcome.summary + ": the program stops the transfer and shows nothing.");
+      return;
+    }
+    PixelBuffer picture;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(answer.body.data());
+    if (!DecodeImage(decoders_, extension, bytes, answer.body.size(), picture)) {
+      outcome.summary = "does not decode";
+      Add(Severity::kError, "picture", outcome,
+          "the " + std::to_string(answer.body.size()) + " bytes do not decode as a " + FormatName(extension) +
+              " picture of at most " + std::to_string(kMaxImagePixels) +
+              " pixels (damaged, another format, or too large): the program shows nothing.");
+      return;
+    }
+    size = {picture.width, picture.height};
+    outcome.summary = SizeText(size) + " " + FormatName(extension);
+  }
+
+  void Add(Severity severity, const char* kind, const PictureOutcome& outcome, std::string message) {
+    results_.findings.push_back(Finding{severity, kind, outcome.origin.file, outcome.origin.line,
+                                        KeyLabel(kUiSection, outcome.key), std::move(message)});
+  }
+
+  const EffectiveConfiguration& effective_;
+  const std::function<FetchResult(const std::string&)>& fetch_;
+  ImageDecoderList decoders_;
+  PictureResults results_;
+};
+
+}  // namespace
+
+PictureResults CheckPictures(const EffectiveConfiguration& effective,
+                             const std::function<FetchResult(const std::string&)>& fetch) {
+  return PictureChecker(effective, fetch).Run();
+}
+
+}  // namespace check

@@ -1,0 +1,34 @@
+// The check's output: the files read, the effective configuration with the origin of each
+// value, the pictures and the window they make, then the findings and a count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/config_file.h"
+#include "check/effective_config.h"
+#include "check/finding.h"
+#include "check/layout_check.h"
+#include "check/picture_check.h"
+#include "check/site.h"
+
+namespace check {
+
+struct ReportInput {
+  const Site& site;
+  int32_t gameNumber;
+  std::string gameFileName;
+  const std::vector<const ConfigFile*>& files;  // those read, in load order
+  const EffectiveConfiguration& effective;
+  const PictureResults& pictures;
+  const LayoutResults& layout;
+  const Findings& findings;  // in the order to show
+};
+
+std::string FormatReport(const ReportInput& input);
+
+// "pdrop.dat:12", "games/18.dat" for a whole file, "built-in".
+std::string OriginText(const Origin& origin);
+
+}  // namespace check

@@ -1,0 +1,108 @@
+"""The configuration check agrees with the real program: for the publisher kit, served as
+the program fetches it, the caption that pdrop2-check says the program runs with is the
+title of the program's window."""
+
+import importlib.machinery
+import importlib.util
+import re
+import shutil
+from pathlib import Path
+
+from harness import EXE, GAME_NUMBER, SERVER_ROOT, Display, Scenario, wait_for
+
+ROOT = Path(__file__).resolve().parents[2]
+CHECK_EXE = EXE.with_name("pdrop2-check.exe")
+
+
+def load_make_site(site):
+    loader = importlib.machinery.SourceFileLoader("make_site", str(site / "make-site"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("make_site", loader))
+    loader.exec_module(module)
+    return module
+
+
+def effective_value(report, key):
+    """(origin, value) of one [ui] key in the check's report."""
+    section = report.split("\neffective configuration", 1)[1].split("\n\n", 1)[0]
+    for line in section.splitlines():
+        match = re.match(rf"^  {re.escape(key)} +(\S+) +(.*)$", line)
+        if match:
+            return match.group(1), match.group(2)
+    raise AssertionError(f"{key} is not in the report:\n{report}")
+
+
+class CheckAgreesWithTheProgram(Scenario):
+    def setUp(self):
+        super().setUp()
+        self.display = Display()
+        self.addCleanup(self.display.stop)
+        self.prefix.show_on(self.display)
+        # The kit as make-site writes it for the build's server; Wine's http_proxy brings
+        # the program's built-in addresses, and the check's, to the local server.
+        self.site = self.prefix.work / "site"
+        shutil.copytree(ROOT / "site", self.site, ignore=shutil.ignore_patterns("*.dat", "download"))
+        self.make_site = load_make_site(self.site)
+        self.server.route("/download/dazarad.exe", hang=True)  # the window stays while we look
+        self.server.route("/software2.xml", body=b"<software/>")
+        shutil.copyfile(CHECK_EXE, self.prefix.work / CHECK_EXE.name)
+
+    def serve_kit(self):
+        for template in sorted((self.site / "pdrop2").rglob("*.dat.in")):
+            self.make_site.render(template, SERVER_ROOT)
+        for path in sorted((self.site / "pdrop2").rglob("*")):
+            if path.is_file() and path.suffix != ".in":
+                self.server.route("/" + path.relative_to(self.site).as_posix(), file=str(path))
+
+    def env(self):
+        return {"http_proxy": self.server.url("/")}
+
+    def checked_caption(self):
+        """What pdrop2-check.exe, run in the same Windows, says of the caption."""
+        out = self.prefix.work / "check.txt"
+        base = f"{SERVER_ROOT}/pdrop2/"
+        result = self.prefix.run("cmd", ["/c", f"{CHECK_EXE.name} --game {GAME_NUMBER} {base} > check.txt"],
+                                 extra_env=self.env(), timeout=180)
+        report = out.read_bytes().decode("gbk")
+        self.assertEqual(result.returncode, 0, report)
+        return effective_value(report, "caption")
+
+    def window_caption(self):
+        """The title of the program's largest window: the progress window."""
+        proc = self.prefix.start(EXE, [], extra_env=self.env())
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+
+        def progress_window():
+            best = None
+            for window in self.display.xdotool("search", "--onlyvisible", "--class", "pdrop2.exe").stdout.split():
+                geometry = dict(line.split("=", 1) for line in
+                                self.display.xdotool("getwindowgeometry", "--shell", window).stdout.split()
+                                if "=" in line)
+                area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
+                if area > 16 * 16 and (best is None or area > best[0]):
+                    best = (area, window)
+            return best and best[1]
+
+        window = wait_for(progress_window, 90, interval=0.5)
+        self.assertTrue(window, "the progress window did not appear")
+        name = self.display.xdotool("getwindowname", window).stdout.rstrip("\n")
+        self.prefix.stop()
+        return name
+
+    def test_the_window_caption_is_the_one_the_check_reports(self):
+        self.serve_kit()
+        origin, caption = self.checked_caption()
+        self.assertEqual(origin, "pdrop.dat:" + str(self.line_of("pdrop2/pdrop.dat.in", "caption=")))
+        self.assertEqual(self.window_caption(), caption)
+
+        # A game file of its own replaces the general caption, for the check and the program.
+        game_file = self.site / "pdrop2" / "games" / f"{GAME_NUMBER}.dat.in"
+        game_file.write_text(game_file.read_text(encoding="utf-8") + "caption=星砂传说 安装程序\n", encoding="utf-8")
+        self.serve_kit()
+        origin, caption = self.checked_caption()
+        self.assertEqual((origin, caption), (f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}",
+                                             "星砂传说 安装程序"))
+        self.assertEqual(self.window_caption(), caption)
+
+    def line_of(self, relative, start):
+        lines = (self.site / relative).read_text(encoding="utf-8").splitlines()
+        return next(number for number, line in enumerate(lines, 1) if line.startswith(start))
