@@ -22,8 +22,7 @@ TOOLS = ROOT / "tools"
 # The one setting that picks the build under test and the Wine that runs it:
 #   win64: build/win64 under 64-bit Wine (the build every scenario is written against);
 #   win32: the shipped pdrop2.exe of build/win32 under 32-bit Wine, with the stand-ins
-#          and test programs of build/win32-tests. A 32-bit Windows has one registry
-#          view and one Program Files folder.
+#          and test programs of build/win32-tests.
 # PDROP_BUILD and PDROP_EXE only move those folders (a build tree elsewhere).
 PLATFORM = os.environ.get("PDROP_PLATFORM", "win64")
 if PLATFORM == "win32":
@@ -38,7 +37,11 @@ elif PLATFORM == "win64":
     WINESERVER = "/usr/lib/wine/wineserver"
 else:
     raise SystemExit(f"PDROP_PLATFORM must be win64 or win32, not {PLATFORM!r}")
+# Where a plain 32-bit Windows differs, for the one line a scenario gives it: no second
+# registry view (/reg:32 and /reg:64 reach the same keys), and 32-bit programs install
+# into Program Files itself.
 ONE_REGISTRY_VIEW = PLATFORM == "win32"
+PROGRAM_FILES_32 = "Program Files" if PLATFORM == "win32" else "Program Files (x86)"
 DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 SERVER_ROOT = os.environ.get("PDROP_SERVER", "http://update.example.com")
 GAME_NUMBER = int(os.environ.get("PDROP_GAME_NUMBER", "18"))
@@ -135,7 +138,7 @@ class WinePrefix:
                 # certificate authority is trusted in every scenario's prefix.
                 signing = signing_dir()
                 subprocess.run([str(TOOLS / "make-test-signing"), "trust", str(signing)],
-                               env=dict(env, PDROP_WINEPREFIX=str(template)), check=True,
+                               env=dict(env, PDROP_WINEPREFIX=str(template), PDROP_PLATFORM=PLATFORM), check=True,
                                capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 (template / ".booted").touch()
