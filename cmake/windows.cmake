@@ -43,7 +43,7 @@ if(PDROP_PROGRAM)
   set(TESTED_PROGRAM ${PDROP_PROGRAM})
 else()
   set(TESTED_PROGRAM $<TARGET_FILE:pdrop2>)
-  # Every shipped form is checked here, whether or not it runs.
+  # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
 endif()

@@ -40,12 +40,14 @@ DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
 TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
 STANDINS = TARGETS[1:]
+INSTALLER_PATH = "/download/dazarad.exe"
+# The download should last long enough to watch, not so long that it bores.
+DOWNLOAD_SECONDS = 7
 
 
 class Platform:
-    """The build the demo shows and where its parts come from: win64 builds everything
-    in one preset; the shipped win32 program has its stand-ins built beside the 32-bit
-    tests (win32-tests), as GoogleTest rules out the program's own thread model there."""
+    """The build the demo shows and where its parts are built. The shipped 32-bit program
+    (win32 preset) has its stand-ins in the win32-tests preset, beside the 32-bit tests."""
 
     def __init__(self, win32):
         self.name = "win32" if win32 else "win64"
@@ -53,9 +55,7 @@ class Platform:
         self.program = ROOT / "build" / self.name  # pdrop2.exe and the build settings it was made with
         self.standins = ROOT / "build" / self.presets[-1][0]
         self.default_out = ROOT / "build" / ("demo-win32" if win32 else "demo")
-INSTALLER_PATH = "/download/dazarad.exe"
-# The download should last long enough to watch, not so long that it bores.
-DOWNLOAD_SECONDS = 7
+
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, str(E2E))
@@ -101,8 +101,12 @@ def setup_stamp(script="setup", folder=DEPS):
 
 def win32_runner_ready():
     """The 32-bit Wine is made and its emulator registered (the registration ends with a reboot)."""
-    return setup_stamp("setup-win32-runner", DEPS / "win32-runner").exists() and \
-        Path("/proc/sys/fs/binfmt_misc/qemu-i386").exists()
+    runner = DEPS / "win32-runner"
+    try:
+        registration = Path("/proc/sys/fs/binfmt_misc/qemu-i386").read_text().splitlines()
+    except OSError:
+        return False
+    return setup_stamp("setup-win32-runner", runner).exists() and f"interpreter {runner / 'qemu-i386'}" in registration
 
 
 def missing_for_setup(wine_chosen, platform):
@@ -131,7 +135,9 @@ def ensure_setup(wine_chosen, platform):
     if os.geteuid() != 0:
         raise DemoError(f"Missing {', '.join(missing)}: run tools/demo (or tools/setup) as root to install them.")
     note(f"missing {', '.join(missing)}: running tools/setup (the first time takes a while)")
-    if subprocess.run([str(ROOT / "tools" / "setup")]).returncode != 0:
+    # The 32-bit Wine takes ten minutes to make: only the 32-bit demo waits for it.
+    only = [] if platform.name == "win32" else ["--without-win32"]
+    if subprocess.run([str(ROOT / "tools" / "setup"), *only]).returncode != 0:
         raise DemoError("tools/setup failed; its messages above say why.")
 
 
