@@ -39,17 +39,30 @@ target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>
 include(cmake/check.cmake)
 target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
 
-# Both builds are checked: the release build cannot run here, but its imports can be read.
-add_test(NAME ${PDROP_TRIPLE}.import_table
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
+# The tests of a 32-bit build run the shipped program of the win32 preset (built with the
+# win32 thread model, which GoogleTest cannot use) wherever the program itself runs.
+set(PDROP_PROGRAM "" CACHE FILEPATH "The pdrop2.exe the end-to-end scenarios run (empty: the one built here)")
+if(PDROP_PROGRAM)
+  set(TESTED_PROGRAM ${PDROP_PROGRAM})
+else()
+  set(TESTED_PROGRAM $<TARGET_FILE:pdrop2>)
+  # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
+  add_test(NAME ${PDROP_TRIPLE}.import_table
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
+endif()
 
 if(NOT PDROP_TESTS)
   return()
 endif()
 
-# ---- Windows-side tests and e2e scenarios (win64, under Wine) --------------------
+# ---- Windows-side tests and e2e scenarios, under Wine of the build's own width -----
+if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
+  set(PDROP_PLATFORM win32)
+else()
+  set(PDROP_PLATFORM win64)
+endif()
 set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run)
-set(WINE_ENV PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_DEPS})
+set(WINE_ENV PDROP_PLATFORM=${PDROP_PLATFORM} PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_DEPS})
 
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
@@ -118,5 +131,5 @@ foreach(script ${E2E_SCENARIOS})
   add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400
-    ENVIRONMENT "PDROP_EXE=$<TARGET_FILE:pdrop2>;PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER}")
+    ENVIRONMENT "PDROP_PLATFORM=${PDROP_PLATFORM};PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER}")
 endforeach()

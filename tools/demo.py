@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Shows pdrop2.exe at work, end to end, on this machine (run through tools/demo).
 
-It builds the program (win64 preset) if needed, serves the publisher kit in site/ with a
-signed stand-in installer from a local web server on 127.0.0.1, and runs the real
-pdrop2.exe under Wine twice in a fresh Wine prefix:
+It builds the program (win64 preset; with --win32 the shipped 32-bit build of the win32
+preset, run under 32-bit Wine) if needed, serves the publisher kit in site/ with a signed
+stand-in installer from a local web server on 127.0.0.1, and runs the real pdrop2.exe
+under Wine twice in a fresh Wine prefix:
 
   1. no main downloader installed: the skinned window appears, the installer downloads
      (slowed down so the progress can be watched), installs silently, and the stand-in
@@ -13,7 +14,8 @@ pdrop2.exe under Wine twice in a fresh Wine prefix:
 The program's built-in addresses (http://update.example.com/...) reach the local server
 through Wine's http_proxy. It draws on $DISPLAY when that display answers, else on an Xvfb
 server of its own. It leaves a screenshot of the window during the download and the run
-log in build/demo/, and stops everything it started, also on Ctrl-C and on failure.
+log in build/demo/ (build/demo-win32/ with --win32), and stops everything it started,
+also on Ctrl-C and on failure.
 
 Environment: PDROP_WINE names 64-bit Wine (default /usr/lib/wine/wine64); PDROP_DEPS as
 for tools/setup.
@@ -34,16 +36,28 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 E2E = ROOT / "tests" / "e2e"
 SITE = ROOT / "site"
-BUILD = ROOT / "build" / "win64"
 DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
-DEFAULT_OUT = ROOT / "build" / "demo"
 TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
+STANDINS = TARGETS[1:]
 # site/make-site checks the kit with the native configuration check.
 CHECK = ROOT / "build" / "native" / "pdrop2-check"
 INSTALLER_PATH = "/download/dazarad.exe"
 # The download should last long enough to watch, not so long that it bores.
 DOWNLOAD_SECONDS = 7
+
+
+class Platform:
+    """The build the demo shows and where its parts are built. The shipped 32-bit program
+    (win32 preset) has its stand-ins in the win32-tests preset, beside the 32-bit tests."""
+
+    def __init__(self, win32):
+        self.name = "win32" if win32 else "win64"
+        self.presets = [("win32", ["pdrop2"]), ("win32-tests", STANDINS)] if win32 else [("win64", TARGETS)]
+        self.program = ROOT / "build" / self.name  # pdrop2.exe and the build settings it was made with
+        self.standins = ROOT / "build" / self.presets[-1][0]
+        self.default_out = ROOT / "build" / ("demo-win32" if win32 else "demo")
+
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, str(E2E))
@@ -82,12 +96,22 @@ def relative(path):
 
 
 # ---- what must be there before anything runs --------------------------------------
-def setup_stamp():
-    match = re.search(r"^STAMP_VERSION=(\d+)", (ROOT / "tools" / "setup").read_text(), re.M)
-    return DEPS / f"ready-{match.group(1) if match else 0}"
+def setup_stamp(script="setup", folder=DEPS):
+    match = re.search(r"^STAMP_VERSION=(\d+)", (ROOT / "tools" / script).read_text(), re.M)
+    return folder / f"ready-{match.group(1) if match else 0}"
 
 
-def missing_for_setup(wine_chosen):
+def win32_runner_ready():
+    """The 32-bit Wine is made and its emulator registered (the registration ends with a reboot)."""
+    runner = DEPS / "win32-runner"
+    try:
+        registration = Path("/proc/sys/fs/binfmt_misc/qemu-i386").read_text().splitlines()
+    except OSError:
+        return False
+    return setup_stamp("setup-win32-runner", runner).exists() and f"interpreter {runner / 'qemu-i386'}" in registration
+
+
+def missing_for_setup(wine_chosen, platform):
     """What tools/setup would install or build, by name; empty when all is there."""
     missing = [tool for tool in ("cmake", "ninja", "x86_64-w64-mingw32-g++-posix", "osslsigncode", "openssl",
                                  "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv", "curl-config")
@@ -100,18 +124,22 @@ def missing_for_setup(wine_chosen):
         missing.append("the zh_CN.UTF-8 locale")
     if not setup_stamp().exists():
         missing.append(f"the MinGW libraries in {DEPS}")
+    if platform.name == "win32" and not win32_runner_ready():
+        missing.append("the 32-bit Wine")
     return missing
 
 
-def ensure_setup(wine_chosen):
-    missing = missing_for_setup(wine_chosen)
+def ensure_setup(wine_chosen, platform):
+    missing = missing_for_setup(wine_chosen, platform)
     if not missing:
         note("everything the build needs is installed (tools/setup not needed)")
         return
     if os.geteuid() != 0:
         raise DemoError(f"Missing {', '.join(missing)}: run tools/demo (or tools/setup) as root to install them.")
     note(f"missing {', '.join(missing)}: running tools/setup (the first time takes a while)")
-    if subprocess.run([str(ROOT / "tools" / "setup")]).returncode != 0:
+    # The 32-bit Wine takes ten minutes to make: only the 32-bit demo waits for it.
+    only = [] if platform.name == "win32" else ["--without-win32"]
+    if subprocess.run([str(ROOT / "tools" / "setup"), *only]).returncode != 0:
         raise DemoError("tools/setup failed; its messages above say why.")
 
 
@@ -160,27 +188,23 @@ def open_display(force_xvfb):
     return display
 
 
-def build_preset(preset, targets, jobs, why=""):
-    """Configures `preset` when it never was, then builds `targets` in it."""
-    if not (ROOT / "build" / preset / "build.ninja").exists():
-        note(f"configuring the {preset} preset{why}")
-        result = subprocess.run(["cmake", "--preset", preset], cwd=ROOT, capture_output=True, text=True)
-        if result.returncode != 0:
-            say(result.stdout[-4000:] + result.stderr[-4000:])
-            raise DemoError(f"Configuring the {preset} preset failed; cmake's messages are above.")
-    note(f"building {', '.join(targets)} ({preset} preset, -j{jobs}; the first build takes a few minutes)")
-    if subprocess.run(["cmake", "--build", "--preset", preset, "-j", str(jobs), "--target", *targets],
-                      cwd=ROOT).returncode != 0:
-        raise DemoError("The build failed; the compiler's messages are above.")
+def build(jobs, platform):
+    # site/make-site checks the kit it writes with the native configuration check.
+    for preset, targets in [*platform.presets, ("native", ["pdrop2-check"])]:
+        if not (ROOT / "build" / preset / "build.ninja").exists():
+            note(f"configuring the {preset} preset")
+            result = subprocess.run(["cmake", "--preset", preset], cwd=ROOT, capture_output=True, text=True)
+            if result.returncode != 0:
+                say(result.stdout[-4000:] + result.stderr[-4000:])
+                raise DemoError(f"Configuring the {preset} preset failed; cmake's messages are above.")
+        note(f"building {', '.join(targets)} ({preset} preset, -j{jobs}; the first build takes a few minutes)")
+        if subprocess.run(["cmake", "--build", "--preset", preset, "-j", str(jobs), "--target", *targets],
+                          cwd=ROOT).returncode != 0:
+            raise DemoError("The build failed; the compiler's messages are above.")
 
 
-def build(jobs):
-    build_preset("win64", TARGETS, jobs)
-    build_preset("native", ["pdrop2-check"], jobs, " (for the configuration check)")
-
-
-def build_settings():
-    cache = (BUILD / "CMakeCache.txt").read_text(encoding="utf-8", errors="replace")
+def build_settings(folder):
+    cache = (folder / "CMakeCache.txt").read_text(encoding="utf-8", errors="replace")
     settings = {}
     for key in ("PDROP_SERVER", "PDROP_GAME_NUMBER", "PDROP_GAME_SUFFIX", "PDROP_PUBLISHER"):
         match = re.search(rf"^{key}:\w+=(.*)$", cache, re.M)
@@ -296,6 +320,7 @@ class Demo:
 
     def run(self):
         args = self.args
+        platform = Platform(args.win32)
         wine = os.environ.get("PDROP_WINE") or DEFAULT_WINE
 
         step(1, "Tools, display and build")
@@ -309,19 +334,29 @@ class Demo:
                                 f"or leave --port out to take a free one.")
             raise DemoError(f"Cannot listen on 127.0.0.1 port {args.port}: {error.strerror}.")
         if not args.no_build:
-            ensure_setup(wine_chosen="PDROP_WINE" in os.environ)
-        wineserver = check_wine(wine)
+            ensure_setup("PDROP_WINE" in os.environ, platform)
+        if platform.name == "win32":
+            if not win32_runner_ready():
+                raise DemoError("The 32-bit Wine is missing: run tools/demo without --no-build "
+                                "(or tools/setup) as root to make it.")
+        else:
+            wineserver = check_wine(wine)
         if not args.no_build:
-            build(args.jobs)
-        for exe in [*(BUILD / (t + ".exe") for t in TARGETS), CHECK]:
+            build(args.jobs, platform)
+        for exe in [platform.program / "pdrop2.exe", *(platform.standins / (t + ".exe") for t in STANDINS), CHECK]:
             if not exe.exists():
                 raise DemoError(f"{relative(exe)} is not built; run tools/demo without --no-build.")
-        settings = build_settings()
-        os.environ.update({"PDROP_BUILD": str(BUILD), "PDROP_DEPS": str(DEPS),
+        note(f"the program: {relative(platform.program / 'pdrop2.exe')}, "
+             + ("the shipped 32-bit build, under 32-bit Wine (qemu-i386)" if platform.name == "win32"
+                else "the 64-bit build, under 64-bit Wine"))
+        settings = build_settings(platform.program)
+        os.environ.update({"PDROP_PLATFORM": platform.name, "PDROP_BUILD": str(platform.standins),
+                           "PDROP_EXE": str(platform.program / "pdrop2.exe"), "PDROP_DEPS": str(DEPS),
                            "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
                            "PDROP_GAME_NUMBER": settings["PDROP_GAME_NUMBER"]})
         import harness
-        harness.WINE, harness.WINESERVER = wine, str(wineserver)
+        if platform.name == "win64":
+            harness.WINE, harness.WINESERVER = wine, str(wineserver)
         self.display = open_display(args.xvfb)
 
         step(2, "The publisher's web site")
@@ -356,7 +391,7 @@ class Demo:
         step(3, "A fresh Windows (Wine prefix)")
         note("copying a booted Wine prefix (the very first time it is booted, which takes a minute)")
         # Its own prefix per output folder, so a second demo elsewhere does not clash.
-        name = "demo" if self.out == DEFAULT_OUT.resolve() else "demo-" + self.out.name.removeprefix("demo-")
+        name = "demo" if self.out == ROOT / "build" / "demo" else "demo-" + self.out.name.removeprefix("demo-")
         self.prefix = harness.WinePrefix(name)
         self.prefix.show_on(self.display)
         note(f"prefix {relative(self.prefix.path)}, no main downloader installed")
@@ -531,9 +566,12 @@ def main():
     parser.add_argument("--xvfb", action="store_true", help="draw on a virtual display even when DISPLAY is set")
     parser.add_argument("--no-build", action="store_true", help="use what is built, run neither setup nor the build")
     parser.add_argument("--jobs", type=int, default=2, metavar="N", help="parallel build jobs (default 2)")
-    parser.add_argument("--out", default=str(DEFAULT_OUT), metavar="DIR",
-                        help=f"where the screenshot and the run log go (default {relative(DEFAULT_OUT)})")
+    parser.add_argument("--win32", action="store_true",
+                        help="show the shipped 32-bit build (win32 preset) under 32-bit Wine")
+    parser.add_argument("--out", metavar="DIR",
+                        help="where the screenshot and the run log go (default build/demo, or build/demo-win32)")
     args = parser.parse_args()
+    args.out = args.out or str(Platform(args.win32).default_out)
 
     def interrupt(signum, frame):
         raise Interrupted(signum)

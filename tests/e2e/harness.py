@@ -17,13 +17,34 @@ from server import TestServer
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "standins"))
 from set_file_version import set_file_version  # noqa: E402
 
-BUILD = Path(os.environ.get("PDROP_BUILD", Path(__file__).resolve().parents[2] / "build" / "win64"))
-EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
+ROOT = Path(__file__).resolve().parents[2]
+TOOLS = ROOT / "tools"
+# The one setting that picks the build under test and the Wine that runs it:
+#   win64: build/win64 under 64-bit Wine (the build every scenario is written against);
+#   win32: the shipped pdrop2.exe of build/win32 under 32-bit Wine, with the stand-ins
+#          and test programs of build/win32-tests.
+# PDROP_BUILD and PDROP_EXE only move those folders (a build tree elsewhere).
+PLATFORM = os.environ.get("PDROP_PLATFORM", "win64")
+if PLATFORM == "win32":
+    BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win32-tests"))
+    EXE = Path(os.environ.get("PDROP_EXE", ROOT / "build" / "win32" / "pdrop2.exe"))
+    WINE = str(TOOLS / "wine32")
+    WINESERVER = str(TOOLS / "wineserver32")
+elif PLATFORM == "win64":
+    BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win64"))
+    EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
+    WINE = "/usr/lib/wine/wine64"
+    WINESERVER = "/usr/lib/wine/wineserver"
+else:
+    raise SystemExit(f"PDROP_PLATFORM must be win64 or win32, not {PLATFORM!r}")
+# Where a plain 32-bit Windows differs, for the one line a scenario gives it: no second
+# registry view (/reg:32 and /reg:64 reach the same keys), and 32-bit programs install
+# into Program Files itself.
+ONE_REGISTRY_VIEW = PLATFORM == "win32"
+PROGRAM_FILES_32 = "Program Files" if PLATFORM == "win32" else "Program Files (x86)"
 DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 SERVER_ROOT = os.environ.get("PDROP_SERVER", "http://update.example.com")
 GAME_NUMBER = int(os.environ.get("PDROP_GAME_NUMBER", "18"))
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
 
 PRODUCT = "澜川下载器"
 PRODUCT_2010 = "澜川下载器 2010"
@@ -31,7 +52,6 @@ COMPANY = "澜川网络"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 MSG_WINDOW_CLASS = "Tkvna_downloader_MsgWin"
 PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
-TOOLS = Path(__file__).resolve().parents[2] / "tools"
 
 
 def signing_dir():
@@ -159,7 +179,7 @@ class WinePrefix:
                 # certificate authority is trusted in every scenario's prefix.
                 signing = signing_dir()
                 subprocess.run([str(TOOLS / "make-test-signing"), "trust", str(signing)],
-                               env=dict(env, PDROP_WINEPREFIX=str(template)), check=True,
+                               env=dict(env, PDROP_WINEPREFIX=str(template), PDROP_PLATFORM=PLATFORM), check=True,
                                capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 (template / ".booted").touch()

@@ -11,13 +11,16 @@ import time
 import unittest
 from pathlib import Path
 
+from harness import BUILD, PLATFORM
+
 ROOT = Path(__file__).resolve().parents[2]
 DEMO = ROOT / "tools" / "demo"
-BUILD = ROOT / "build" / "win64"
+# The demo of the build under test: the shipped 32-bit one on win32.
+DEMO_ARGS = ["--no-build"] + (["--win32"] if PLATFORM == "win32" else [])
 
 
 def run_demo(*args, env=None, timeout=300):
-    return subprocess.run([str(DEMO), "--no-build", *args], capture_output=True, text=True, timeout=timeout,
+    return subprocess.run([str(DEMO), *DEMO_ARGS, *args], capture_output=True, text=True, timeout=timeout,
                           env=dict(os.environ, **(env or {})))
 
 
@@ -73,10 +76,13 @@ class Demo(unittest.TestCase):
             taken.bind(("127.0.0.1", 0))
             taken.listen()
             port = taken.getsockname()[1]
+            # 32-bit Wine is not named by PDROP_WINE: tools/setup makes it in the dependency cache.
+            no_wine = ((["--xvfb"], {"PDROP_DEPS": "/nonexistent"}, "The 32-bit Wine is missing") if PLATFORM == "win32"
+                       else (["--xvfb"], {"PDROP_WINE": "/nonexistent/wine64"}, "Wine is missing: /nonexistent/wine64"))
             cases = [
                 (["--port", str(port)], {}, f"Port {port} on 127.0.0.1 is already in use"),
                 ([], {"DISPLAY": ":93517"}, "The display :93517 named by DISPLAY does not answer"),
-                (["--xvfb"], {"PDROP_WINE": "/nonexistent/wine64"}, "Wine is missing: /nonexistent/wine64"),
+                no_wine,
             ]
             for args, env, sentence in cases:
                 with self.subTest(sentence):
@@ -95,7 +101,7 @@ class Demo(unittest.TestCase):
         out = BUILD / "demo-interrupted"
         # The signal goes to the demo alone (not to its whole group, as a terminal's
         # Ctrl-C would), so only the demo's own clean-up can stop what it started.
-        demo = subprocess.Popen([str(DEMO), "--no-build", "--xvfb", "--out", str(out)], stdout=subprocess.PIPE,
+        demo = subprocess.Popen([str(DEMO), *DEMO_ARGS, "--xvfb", "--out", str(out)], stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, text=True, start_new_session=True)
         lines = []
         try:

@@ -11,6 +11,17 @@ namespace {
 using fixture::InstalledCopy;
 using fixture::UninstallEntry;
 
+// 64-bit Windows keeps a second view of the registry for 32-bit programs; 32-bit Windows
+// has only the one.
+bool HasTwoRegistryViews() {
+#ifdef _WIN64
+  return true;
+#else
+  BOOL wow64 = FALSE;
+  return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
 class LookupTest : public ::testing::Test {
  protected:
   void SetUp() override { fixture::RemoveAllCopies(); }
@@ -75,6 +86,7 @@ TEST_F(LookupTest, CopyFoundThroughInstallLocationEndingInSeparator) {
 
 // The release build is 32-bit: an entry in the 64-bit view is one it cannot see.
 TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
+  if (!HasTwoRegistryViews()) GTEST_SKIP() << "a 32-bit Windows has one registry view";
   TempFolder elsewhere;
   ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   std::string location = elsewhere.path();
