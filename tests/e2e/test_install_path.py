@@ -114,6 +114,11 @@ class InstallPath(Scenario):
         return shot.count(bar_left + 2, row, bar_left + bar_width - 2, row + 1,
                           lambda rgb: not close_to((255, 255, 255), 30)(rgb) and not close_to(BACKGROUND)(rgb))
 
+    def answer_question(self, key):
+        box = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
+        self.assertTrue(box, "no question box")
+        self.display.xdotool("key", "--window", box[-1], key)
+
     def temp_executables(self):
         return sorted(p.name for p in self.prefix.temp.glob("*.exe"))
 
@@ -201,11 +206,6 @@ class Cancel(InstallPath):
     def click_close_hot_spot(self):
         self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
 
-    def answer_question(self, key):
-        box = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
-        self.assertTrue(box, "no question box")
-        self.display.xdotool("key", "--window", box[-1], key)
-
     def test_no_brings_the_window_back_with_the_bar_moved_on(self):
         proc = self.start_pdrop()
         self.wait_for_window()
@@ -245,17 +245,88 @@ class Cancel(InstallPath):
         self.assertEqual(self.standins.main.lines(), [])
 
 
-class LinkClick(InstallPath):
+class TaskbarButton(InstallPath):
+    """The application's own window carries the taskbar button "下载器". It is a 0 x 0 pop-up
+    without an X window of its own, so the stand-in taskbar speaks to it by window message."""
     installer_throttle = 40_000
 
-    def test_link_opens_in_the_browser(self):
+    def taskbar(self, *action):
+        return self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", *action]).returncode
+
+    def test_close_asks_and_no_keeps_the_download_going(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        before = self.bar_fill(self.screenshot("before"))
+        self.assertEqual(self.taskbar("close"), 0, "no application window")
+        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        # Closed while minimised: the same question, and "No" brings the window back.
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
+        self.assertEqual(self.taskbar("close"), 0)
+        self.answer_question("n")
+        self.wait_for_window(20)
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
+
+
+class SessionEnd(InstallPath):
+    installer_throttle = 40_000
+
+    def test_log_off_asks_nothing_and_ends_the_program(self):
+        for question_open in (False, True):
+            with self.subTest(question_open=question_open):
+                proc = self.start_pdrop()
+                self.wait_for_window()
+                if question_open:
+                    self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
+                    self.assertTrue(wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout,
+                                             20), "no question box")
+                # Log-off asks every top-level window whether the session may end, then ends it.
+                self.assertEqual(self.prefix.run("wineboot", ["--end-session"], timeout=60).returncode, 0)
+                proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(self.standins.installer.lines(), [])
+
+
+class MousePresses(InstallPath):
+    """The window class asks for double clicks, so a quick second press arrives as one:
+    it must act like the first."""
+    installer_throttle = 40_000
+
+    def test_link_opens_in_the_browser_at_every_press(self):
         self.prefix.use_standin_browser()
         proc = self.start_pdrop()
         self.wait_for_window()
+        link = "http://license.example.com/notice?id=1"
         self.display.xdotool("mousemove", str(WINDOW_LEFT + 50), str(WINDOW_TOP + 186), "click", "1")
-        self.assertEqual(self.standins.browser.wait_for("args"), ["http://license.example.com/notice?id=1"])
+        self.assertEqual(self.standins.browser.wait_for("args"), [link])
+        self.display.xdotool("click", "--repeat", "2", "--delay", "100", "1")
+        self.assertTrue(wait_for(lambda: self.standins.browser.values("args") == [link] * 3, 30),
+                        self.standins.browser.values("args"))
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
+
+    def test_a_quick_second_press_on_the_free_area_drags_the_window(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        x, y = WINDOW_LEFT + 385, WINDOW_TOP + 130  # right of the header and the text block
+        self.display.xdotool("mousemove", str(x), str(y), "click", "1")
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            self.display.xdotool("mousemove", str(x + 5 * step), str(y + 3 * step))
+        self.display.xdotool("mouseup", "1")
+
+        def moved():  # by (50, 30): the old top-left corner is bare, the skin reaches past the old bottom-right
+            shot = self.screenshot("moved")
+            return (not close_to(BACKGROUND)(shot.pixel(WINDOW_LEFT + 2, WINDOW_TOP + 2))
+                    and close_to(BACKGROUND)(shot.pixel(WINDOW_LEFT + 390 + 40, WINDOW_TOP + 200 + 20)))
+        self.assertTrue(wait_for(moved, 10, interval=0.5), "the window did not move")
+        self.assertIsNone(proc.poll())
 
 
 class FailedDownloads(InstallPath):
