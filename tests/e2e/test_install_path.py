@@ -114,10 +114,15 @@ class InstallPath(Scenario):
         return shot.count(bar_left + 2, row, bar_left + bar_width - 2, row + 1,
                           lambda rgb: not close_to((255, 255, 255), 30)(rgb) and not close_to(BACKGROUND)(rgb))
 
+    def question_box(self):
+        """The cancel question's window, once it is there; None after 20 s."""
+        boxes = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
+        return boxes[-1] if boxes else None
+
     def answer_question(self, key):
-        box = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
+        box = self.question_box()
         self.assertTrue(box, "no question box")
-        self.display.xdotool("key", "--window", box[-1], key)
+        self.display.xdotool("key", "--window", box, key)
 
     def temp_executables(self):
         return sorted(p.name for p in self.prefix.temp.glob("*.exe"))
@@ -203,57 +208,53 @@ class DamagedHeaderPicture(InstallPath):
 class Cancel(InstallPath):
     installer_throttle = 40_000
 
-    def click_close_hot_spot(self):
-        self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
+    def click_hot_spot(self, which):
+        x = {"close": 360, "minimise": 310}[which]
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + x), str(WINDOW_TOP + 10), "click", "1")
 
-    def test_no_brings_the_window_back_with_the_bar_moved_on(self):
-        proc = self.start_pdrop()
-        self.wait_for_window()
-        before = self.bar_fill(self.screenshot("before"))
-        self.click_close_hot_spot()
-        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
-        time.sleep(2)
-        self.answer_question("n")
-        self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+    def taskbar(self, *action):
+        """The application window carries the taskbar button "下载器". It is a 0 x 0 pop-up
+        without an X window of its own, so the stand-in taskbar speaks to it by message."""
+        return self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", *action]).returncode
+
+    def assert_one_worker_ran_to_the_end(self, proc):
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
         self.assert_installed_and_handed_off()
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
 
+    def test_no_brings_the_window_back_with_the_bar_moved_on(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        before = self.bar_fill(self.screenshot("before"))
+        self.click_hot_spot("close")
+        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
+        time.sleep(2)
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assert_one_worker_ran_to_the_end(proc)
+
     def test_minimise_and_restore_keep_the_one_worker(self):
         proc = self.start_pdrop()
         self.wait_for_window()
-        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.click_hot_spot("minimise")
         self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
-        restored = self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication"])
-        self.assertEqual(restored.returncode, 0, "no application window to restore")
+        self.assertEqual(self.taskbar(), 0, "no application window to restore")
         self.wait_for_window(20)
-        proc.wait(timeout=180)
-        self.assertEqual(proc.returncode, 0)
-        self.assert_installed_and_handed_off()
-        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
+        self.assert_one_worker_ran_to_the_end(proc)
 
     def test_yes_ends_the_program_and_no_installer_runs(self):
         proc = self.start_pdrop()
         self.wait_for_window()
-        self.click_close_hot_spot()
+        self.click_hot_spot("close")
         self.answer_question("y")
         proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.standins.installer.lines(), [])
         self.assertEqual(self.standins.main.lines(), [])
 
-
-class TaskbarButton(InstallPath):
-    """The application's own window carries the taskbar button "下载器". It is a 0 x 0 pop-up
-    without an X window of its own, so the stand-in taskbar speaks to it by window message."""
-    installer_throttle = 40_000
-
-    def taskbar(self, *action):
-        return self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", *action]).returncode
-
-    def test_close_asks_and_no_keeps_the_download_going(self):
+    def test_closing_the_taskbar_button_asks_too(self):
         proc = self.start_pdrop()
         self.wait_for_window()
         before = self.bar_fill(self.screenshot("before"))
@@ -263,19 +264,12 @@ class TaskbarButton(InstallPath):
         self.wait_for_window(20)
         self.assertGreater(self.bar_fill(self.screenshot("after")), before)
         # Closed while minimised: the same question, and "No" brings the window back.
-        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.click_hot_spot("minimise")
         self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
         self.assertEqual(self.taskbar("close"), 0)
         self.answer_question("n")
         self.wait_for_window(20)
-        proc.communicate(timeout=180)
-        self.assertEqual(proc.returncode, 0)
-        self.assert_installed_and_handed_off()
-        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
-
-
-class SessionEnd(InstallPath):
-    installer_throttle = 40_000
+        self.assert_one_worker_ran_to_the_end(proc)
 
     def test_log_off_asks_nothing_and_ends_the_program(self):
         for question_open in (False, True):
@@ -283,9 +277,8 @@ class SessionEnd(InstallPath):
                 proc = self.start_pdrop()
                 self.wait_for_window()
                 if question_open:
-                    self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
-                    self.assertTrue(wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout,
-                                             20), "no question box")
+                    self.click_hot_spot("close")
+                    self.assertTrue(self.question_box(), "no question box")
                 # Log-off asks every top-level window whether the session may end, then ends it.
                 self.assertEqual(self.prefix.run("wineboot", ["--end-session"], timeout=60).returncode, 0)
                 proc.communicate(timeout=30)
