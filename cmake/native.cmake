@@ -13,6 +13,8 @@ if(PDROP_FUZZ)
   # Coverage for the code under test, not only for the harnesses: libFuzzer is guided by it.
   target_compile_options(pdrop_core PRIVATE -fsanitize=fuzzer-no-link)
   target_compile_options(pdrop_check PRIVATE -fsanitize=fuzzer-no-link)
+  # The usual mark of a fuzz build: checksums that random bytes never match are not checked.
+  target_compile_definitions(pdrop_core PRIVATE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
   set(PDROP_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
   foreach(src ${FUZZ_SOURCES})

@@ -4,14 +4,24 @@ namespace {
 
 constexpr char kWindowClass[] = "PdropApplication";
 
-// The main form goes and comes with the application window. The system hides owned
-// pop-ups of a minimised owner by itself, but not every owned window on every platform,
-// so the application does it explicitly.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SIZE) {
-    HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (form && wParam == SIZE_MINIMIZED) ::ShowWindow(form, SW_HIDE);
-    if (form && wParam == SIZE_RESTORED && !::IsWindowVisible(form)) ::ShowWindow(form, SW_SHOW);
+  HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_SIZE:
+      // The main form goes and comes with the application window. The system hides owned
+      // pop-ups of a minimised owner by itself, but not every owned window on every
+      // platform, so the application does it explicitly.
+      if (form && wParam == SIZE_MINIMIZED) ::ShowWindow(form, SW_HIDE);
+      if (form && wParam == SIZE_RESTORED && !::IsWindowVisible(form)) ::ShowWindow(form, SW_SHOW);
+      break;
+    case WM_CLOSE:
+      // Closing the taskbar button is a close request like any other: the form asks
+      // first. Left to the default, it would destroy the form with its owner at once.
+      if (!form) break;
+      ::PostMessageA(form, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // the session's end is never held up by a question
   }
   return ::DefWindowProcA(window, message, wParam, lParam);
 }
@@ -55,6 +65,10 @@ void Application::MoveTo(int left, int top) {
 }
 
 void Application::Minimize() { ::ShowWindow(window(), SW_SHOWMINNOACTIVE); }
+
+void Application::Restore() {
+  if (::IsIconic(window())) ::ShowWindow(window(), SW_SHOWNOACTIVATE);
+}
 
 void Application::Run() {
   MSG msg;

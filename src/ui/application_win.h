@@ -1,6 +1,7 @@
 // The application object: an invisible top-level window that carries the program's
 // caption in the taskbar and owns the progress window, so that minimising it hides the
-// progress window and restoring it brings the progress window back.
+// progress window, restoring it brings the progress window back and closing it asks the
+// progress window's cancel question.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +31,8 @@ class Application {
   void ShowAt(int left, int top);
   void MoveTo(int left, int top);
   void Minimize();
+  // Brings a minimised application back, and the main form with it.
+  void Restore();
 
   // Runs the message loop until a quit message arrives.
   void Run();

@@ -154,6 +154,8 @@ void LayoutControls(WindowLayout& layout, const Configuration& config) {
 
 }  // namespace
 
+Edges EdgesOf(const Rect& rect) { return {rect.left, rect.top, Saturated(rect.Right()), Saturated(rect.Bottom())}; }
+
 WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
                                  const PlatformMetrics& metrics) {
   WindowLayout layout;

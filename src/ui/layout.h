@@ -27,6 +27,18 @@ struct Rect {
   bool Contains(int32_t x, int32_t y) const { return x >= left && x < Right() && y >= top && y < Bottom(); }
 };
 
+// A rectangle by its four edges, as the platform's drawing calls take it. The far edges
+// are clamped to the 32-bit range: a control that the configuration places near 2^31
+// must not wrap around to the far left.
+struct Edges {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+Edges EdgesOf(const Rect& rect);
+
 inline constexpr Size kDefaultWindowSize{400, 200};
 
 // What the three picture fetches gave. A size is the decoded picture's, 0 x 0 when the

@@ -70,6 +70,12 @@ void DecodeInto(PngJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return;
 
   png_set_read_fn(job.png, &job.source, ReadFromSource);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Mutated bytes never carry matching checksums: checked, they would stop every input at
+  // its first chunk and the fuzzer would never reach the image data.
+  png_set_crc_action(job.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(job.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(job.png, job.info);
   const png_uint_32 width = png_get_image_width(job.png, job.info);
   const png_uint_32 height = png_get_image_height(job.png, job.info);

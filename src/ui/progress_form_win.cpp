@@ -31,8 +31,17 @@ void SetColor(LabelStyle& label, const std::string& colorText) {
 
 ui::Size SizeOf(const SkinBitmap& bitmap) { return {bitmap.width(), bitmap.height()}; }
 
+// Positions from the configuration may lie anywhere in 32 bits: every rectangle is built
+// from the layout's clamped edges, never by adding a width to a left in `int`.
+RECT ToRect(const ui::Rect& r) {
+  const ui::Edges edges = ui::EdgesOf(r);
+  return {edges.left, edges.top, edges.right, edges.bottom};
+}
+
 void Place(HWND window, const ui::Rect& r) {
-  ::SetWindowPos(window, nullptr, r.left, r.top, r.width, r.height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT edges = ToRect(r);
+  ::SetWindowPos(window, nullptr, edges.left, edges.top, edges.right - edges.left, edges.bottom - edges.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -177,10 +186,15 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT:
       Paint();
       return 0;
+    // The class asks for double clicks, so a quick second press arrives as one: it is a
+    // press like any other.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
-      OnButtonDown(at, message == WM_LBUTTONDOWN);
+    case WM_MBUTTONDBLCLK:
+      OnButtonDown(at, message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK);
       return 0;
     case WM_LBUTTONUP:
       OnLeftButtonUp(at);
@@ -227,15 +241,11 @@ void ProgressForm::Paint() {
   HBRUSH white = ::CreateSolidBrush(kWhite);
   ::FillRect(dc, &dirty, white);
   ::DeleteObject(white);
-  backgroundBitmap_.Draw(dc, 0, 0);
-  if (!layout_.headerHidden) {
-    // The header picture is clipped to its area, as a child paint box would clip it.
-    const ui::Rect& header = layout_.headerArea;
-    const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, header.left, header.top, header.left + header.width, header.top + header.height);
-    headerBitmap_.Draw(dc, header.left, header.top);
-    ::RestoreDC(dc, saved);
-  }
+  RECT client;
+  ::GetClientRect(window_, &client);
+  backgroundBitmap_.Draw(dc, client);
+  // The header picture is cut to its area, as a child paint box would cut it.
+  if (!layout_.headerHidden) headerBitmap_.Draw(dc, ToRect(layout_.headerArea));
   ::SetBkMode(dc, TRANSPARENT);
   PaintLabel(dc, link1Label_, layout_.link1Label);
   PaintLabel(dc, link2Label_, layout_.link2Label);
@@ -255,7 +265,7 @@ void ProgressForm::PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& b
   if (label.text.empty()) return;
   HGDIOBJ oldFont = ::SelectObject(dc, label.font);
   ::SetTextColor(dc, label.hasColor ? label.color : ::GetSysColor(COLOR_WINDOWTEXT));
-  RECT r = {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+  RECT r = ToRect(bounds);
   ::DrawTextA(dc, label.text.c_str(), static_cast<int>(label.text.size()), &r,
               label.align | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
   ::SelectObject(dc, oldFont);
@@ -336,19 +346,24 @@ void ProgressForm::OnClose(WPARAM wParam) {
     ::DestroyWindow(window_);
     return;
   }
-  ConfirmCancel();
+  // A second request while the question is open (the taskbar button closed again) is
+  // answered by the open question.
+  if (!confirming_) ConfirmCancel();
 }
 
 void ProgressForm::ConfirmCancel() {
+  confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
   const std::string question = FormatTemplate(kCancelQuestion, {kGameTitle});
   const int answer = ::MessageBoxA(nullptr, question.c_str(), application_.caption().c_str(),
                                    MB_YESNO | MB_ICONQUESTION);
+  confirming_ = false;
   if (!window_) return;  // the work ended while the question was open
   if (answer == IDYES) {
     ::DestroyWindow(window_);
     return;
   }
+  application_.Restore();  // the question may have come from the minimised taskbar button
   ::ShowWindow(window_, SW_SHOW);
   ::SetForegroundWindow(window_);
 }
@@ -367,14 +382,14 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
   if (!text) return;  // not our worker's message
   ::SendMessageA(progressBar_, PBM_SETPOS, value, 0);
   ui::Rect& bounds = layout_.progressLabel;
-  RECT dirty = {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+  RECT dirty = ToRect(bounds);
   progressLabel_.text = text;
   if (!progressLabel_.text.empty()) {  // the label fits itself to each new text
     const ui::Size size = TextSize(progressLabel_);
     bounds.width = size.width;
     bounds.height = size.height;
   }
-  const RECT now = {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+  const RECT now = ToRect(bounds);
   ::UnionRect(&dirty, &dirty, &now);
   ::InvalidateRect(window_, &dirty, FALSE);
 }

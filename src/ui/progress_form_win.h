@@ -84,4 +84,5 @@ class ProgressForm {
   HFONT linkFont_ = nullptr, captionFont_ = nullptr, textFont_ = nullptr;
   ui::WindowControl pressed_ = ui::WindowControl::kNone;
   bool workerStarted_ = false;
+  bool confirming_ = false;  // the cancel question is open
 };

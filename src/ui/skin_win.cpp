@@ -1,5 +1,6 @@
 #include "ui/skin_win.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/http_win.h"
@@ -30,11 +31,13 @@ void SkinBitmap::Reset() {
   width_ = height_ = 0;
 }
 
-void SkinBitmap::Draw(HDC dc, int x, int y) const {
-  if (IsEmpty()) return;
+void SkinBitmap::Draw(HDC dc, const RECT& area) const {
+  const int width = std::min<LONG>(width_, area.right - area.left);
+  const int height = std::min<LONG>(height_, area.bottom - area.top);
+  if (IsEmpty() || width <= 0 || height <= 0) return;
   HDC source = ::CreateCompatibleDC(dc);
   HGDIOBJ old = ::SelectObject(source, handle_);
-  ::BitBlt(dc, x, y, width_, height_, source, 0, 0, SRCCOPY);
+  ::BitBlt(dc, area.left, area.top, width, height, source, 0, 0, SRCCOPY);
   ::SelectObject(source, old);
   ::DeleteDC(source);
 }

@@ -26,8 +26,9 @@ class SkinBitmap {
   void Assign(const PixelBuffer& picture);
   void Reset();
 
-  // Copies the bitmap 1:1 to `dc` with its top-left corner at (x, y).
-  void Draw(HDC dc, int x, int y) const;
+  // Copies the bitmap 1:1 to `dc` with its top-left corner at the area's; what lies
+  // beyond the area is cut off.
+  void Draw(HDC dc, const RECT& area) const;
 
  private:
   HBITMAP handle_ = nullptr;

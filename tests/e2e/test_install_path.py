@@ -124,6 +124,15 @@ class InstallPath(Scenario):
         self.assertEqual(sorted(self.user_temp_files() - self.temp_before), [])
         windows_temp = self.prefix.drive_c / "windows" / "temp"
         self.assertEqual(sorted(p.name for p in windows_temp.glob("pdrop-*")), [])
+    def question_box(self):
+        """The cancel question's window, once it is there; None after 20 s."""
+        boxes = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
+        return boxes[-1] if boxes else None
+
+    def answer_question(self, key):
+        box = self.question_box()
+        self.assertTrue(box, "no question box")
+        self.display.xdotool("key", "--window", box, key)
 
     def assert_installed_and_handed_off(self):
         self.assertEqual(self.standins.installer.values("args"), ["/S"])
@@ -202,64 +211,118 @@ class DamagedHeaderPicture(InstallPath):
 class Cancel(InstallPath):
     installer_throttle = 40_000
 
-    def click_close_hot_spot(self):
-        self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
+    def click_hot_spot(self, which):
+        x = {"close": 360, "minimise": 310}[which]
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + x), str(WINDOW_TOP + 10), "click", "1")
 
-    def answer_question(self, key):
-        box = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
-        self.assertTrue(box, "no question box")
-        self.display.xdotool("key", "--window", box[-1], key)
+    def taskbar(self, *action):
+        """The application window carries the taskbar button "下载器". It is a 0 x 0 pop-up
+        without an X window of its own, so the stand-in taskbar speaks to it by message."""
+        return self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", *action]).returncode
 
-    def test_no_brings_the_window_back_with_the_bar_moved_on(self):
-        proc = self.start_pdrop()
-        self.wait_for_window()
-        before = self.bar_fill(self.screenshot("before"))
-        self.click_close_hot_spot()
-        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
-        time.sleep(2)
-        self.answer_question("n")
-        self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+    def assert_one_worker_ran_to_the_end(self, proc):
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
         self.assert_installed_and_handed_off()
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
 
+    def test_no_brings_the_window_back_with_the_bar_moved_on(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        before = self.bar_fill(self.screenshot("before"))
+        self.click_hot_spot("close")
+        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
+        time.sleep(2)
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assert_one_worker_ran_to_the_end(proc)
+
     def test_minimise_and_restore_keep_the_one_worker(self):
         proc = self.start_pdrop()
         self.wait_for_window()
-        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.click_hot_spot("minimise")
         self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
-        restored = self.prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication"])
-        self.assertEqual(restored.returncode, 0, "no application window to restore")
+        self.assertEqual(self.taskbar(), 0, "no application window to restore")
         self.wait_for_window(20)
-        proc.wait(timeout=180)
-        self.assertEqual(proc.returncode, 0)
-        self.assert_installed_and_handed_off()
-        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "a second worker started")
+        self.assert_one_worker_ran_to_the_end(proc)
 
     def test_yes_ends_the_program_and_no_installer_runs(self):
         proc = self.start_pdrop()
         self.wait_for_window()
-        self.click_close_hot_spot()
+        self.click_hot_spot("close")
         self.answer_question("y")
         proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 0)
         self.assertEqual(self.standins.installer.lines(), [])
         self.assertEqual(self.standins.main.lines(), [])
 
+    def test_closing_the_taskbar_button_asks_too(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        before = self.bar_fill(self.screenshot("before"))
+        self.assertEqual(self.taskbar("close"), 0, "no application window")
+        self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        # Closed while minimised: the same question, and "No" brings the window back.
+        self.click_hot_spot("minimise")
+        self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
+        self.assertEqual(self.taskbar("close"), 0)
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assert_one_worker_ran_to_the_end(proc)
 
-class LinkClick(InstallPath):
+    def test_log_off_asks_nothing_and_ends_the_program(self):
+        for question_open in (False, True):
+            with self.subTest(question_open=question_open):
+                proc = self.start_pdrop()
+                self.wait_for_window()
+                if question_open:
+                    self.click_hot_spot("close")
+                    self.assertTrue(self.question_box(), "no question box")
+                # Log-off asks every top-level window whether the session may end, then ends it.
+                self.assertEqual(self.prefix.run("wineboot", ["--end-session"], timeout=60).returncode, 0)
+                proc.communicate(timeout=30)
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(self.standins.installer.lines(), [])
+
+
+class MousePresses(InstallPath):
+    """The window class asks for double clicks, so a quick second press arrives as one:
+    it must act like the first."""
     installer_throttle = 40_000
 
-    def test_link_opens_in_the_browser(self):
+    def test_link_opens_in_the_browser_at_every_press(self):
         self.prefix.use_standin_browser()
         proc = self.start_pdrop()
         self.wait_for_window()
+        link = '"http://license.example.com/notice?id=1"'  # one quoted argument
         self.display.xdotool("mousemove", str(WINDOW_LEFT + 50), str(WINDOW_TOP + 186), "click", "1")
-        self.assertEqual(self.standins.browser.wait_for("args"), ['"http://license.example.com/notice?id=1"'])
+        self.assertEqual(self.standins.browser.wait_for("args"), [link])
+        self.display.xdotool("click", "--repeat", "2", "--delay", "100", "1")
+        self.assertTrue(wait_for(lambda: self.standins.browser.values("args") == [link] * 3, 30),
+                        self.standins.browser.values("args"))
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
+
+    def test_a_quick_second_press_on_the_free_area_drags_the_window(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        x, y = WINDOW_LEFT + 385, WINDOW_TOP + 130  # right of the header and the text block
+        self.display.xdotool("mousemove", str(x), str(y), "click", "1")
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            self.display.xdotool("mousemove", str(x + 5 * step), str(y + 3 * step))
+        self.display.xdotool("mouseup", "1")
+
+        def moved():  # by (50, 30): the old top-left corner is bare, the skin reaches past the old bottom-right
+            shot = self.screenshot("moved")
+            return (not close_to(BACKGROUND)(shot.pixel(WINDOW_LEFT + 2, WINDOW_TOP + 2))
+                    and close_to(BACKGROUND)(shot.pixel(WINDOW_LEFT + 390 + 40, WINDOW_TOP + 200 + 20)))
+        self.assertTrue(wait_for(moved, 10, interval=0.5), "the window did not move")
+        self.assertIsNone(proc.poll())
 
 
 class FailedDownloads(InstallPath):

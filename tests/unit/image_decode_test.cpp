@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "ui/image_decoders.h"
 #include "ui/jpeg_decoder.h"
 #include "ui/png_decoder.h"
@@ -50,6 +52,18 @@ PixelBuffer Sentinel() {
   picture.height = 1;
   picture.pixels = {0x12345678u};
   return picture;
+}
+
+// The PNG with the Adler-32 of its one image data chunk broken and the chunk's CRC made
+// right again: only the Adler-32 check can refuse it.
+Bytes WithBadAdler32(Bytes png) {
+  const size_t type = std::string(png.begin(), png.end()).find("IDAT");
+  const size_t length = size_t{png[type - 4]} << 24 | png[type - 3] << 16 | png[type - 2] << 8 | png[type - 1];
+  const size_t crcAt = type + 4 + length;
+  png[crcAt - 1] ^= 0x55;  // the last byte of the zlib stream's Adler-32
+  const uLong crc = crc32(0, &png[type], static_cast<uInt>(4 + length));
+  for (int i = 0; i < 4; ++i) png[crcAt + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return png;
 }
 
 }  // namespace
@@ -139,11 +153,14 @@ TEST(ImageDecoders, DecodesEachKindAtFullSizeWithItsColours) {
   }
 }
 
+// Checksums included: only the fuzz build lets them pass.
 TEST(ImageDecoders, UnreadablePicturesLeaveTheBitmapAsItWas) {
   const Bytes jpeg = ReadFixture("two_colors.jpg");
   const Bytes png = ReadFixture("rgba.png");
   Bytes pngWithBadCrc = png;
   pngWithBadCrc[pngWithBadCrc.size() - 20] ^= 0x55;  // inside the image data chunk
+  Bytes pngWithBadHeaderCrc = png;
+  pngWithBadHeaderCrc[29] ^= 0x55;  // signature 8, then IHDR: length 4, type 4, data 13, CRC
   const Bytes jpegCutBeforeItsScan(jpeg.begin(), jpeg.begin() + 100);
   const std::string html = "<html><body>404 Not Found</body></html>";
 
@@ -162,6 +179,8 @@ TEST(ImageDecoders, UnreadablePicturesLeaveTheBitmapAsItWas) {
       {"PNG claiming 60000 x 60000", ".png", ReadFixture("huge_60000.png")},
       {"PNG cut in its image data", ".png", ReadFixture("truncated.png")},
       {"PNG with a damaged image data chunk", ".png", pngWithBadCrc},
+      {"PNG whose header fails its CRC", ".png", pngWithBadHeaderCrc},
+      {"PNG whose image data fails its Adler-32", ".png", WithBadAdler32(png)},
       {"valid PNG under an extension without decoder", ".gif", png},
   };
   const ImageDecoderList list = BuiltIns();

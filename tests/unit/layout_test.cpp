@@ -168,6 +168,33 @@ TEST(WindowLayout, PositionKeysBelowOneAreNotApplied) {
   EXPECT_EQ(layout.progressLabel.top, INT32_MAX);
 }
 
+TEST(WindowLayout, EdgesStayWithin32BitsWhereverTheKeysPlaceAControl) {
+  Configuration config = SampleConfiguration();
+  config.captionX = INT32_MAX;
+  config.imgHeaderY = INT32_MAX;
+  config.closeX = INT32_MIN;
+  config.minimizeX = INT32_MAX;
+  config.minimizeW = INT32_MAX;
+  const WindowLayout layout = ComputeWindowLayout(config, HeaderOnly({372, 80}), Metrics());
+  const auto str = [](const Edges& e) {
+    return std::to_string(e.left) + "," + std::to_string(e.top) + " " + std::to_string(e.right) + "," +
+           std::to_string(e.bottom);
+  };
+  const struct {
+    const char* name;
+    const Rect& rect;
+    const char* expected;
+  } cases[] = {
+      {"caption", layout.captionLabel, "2147483647,10 2147483647,30"},
+      {"header", layout.headerArea, "9,2147483647 381,2147483647"},
+      {"progress line", layout.progressLabel, "14,2147483647 376,2147483647"},
+      {"close", layout.closeButton, "-2147483648,0 -2147483600,21"},
+      {"minimise", layout.minimizeButton, "2147483647,0 2147483647,21"},
+      {"link 1, in reach", layout.link1Label, "45,181 165,193"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(str(EdgesOf(c.rect)), c.expected) << c.name;
+}
+
 TEST(WindowLayout, HitTestFollowsTheStackingOrderAndSkipsTheHiddenHeader) {
   const Configuration config = SampleConfiguration();
   const WindowLayout shown = ComputeWindowLayout(config, HeaderOnly({372, 80}), Metrics());
