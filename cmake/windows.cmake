@@ -126,6 +126,15 @@ target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
 target_link_libraries(bare_handoff PRIVATE wintrust)
 
 file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
+# Under the 32-bit Wine every program start is emulated. To keep the whole test run within
+# its time, what does not depend on the program's bitness runs on win64 only: the hostile
+# transfers (they mostly wait out half-minute trickles, and the engine is the same
+# source), the check tool's caption comparison and the test server's own tests.
+if(PDROP_PLATFORM STREQUAL "win32")
+  foreach(name test_transfers test_check_caption test_test_server)
+    list(REMOVE_ITEM E2E_SCENARIOS ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py)
+  endforeach()
+endif()
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}

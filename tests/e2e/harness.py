@@ -198,14 +198,14 @@ class WinePrefix:
     def use_standin_browser(self):
         """Makes the stand-in browser, which records what it was asked to open, the one the
         machine registers: below Program Files, named by the App Paths entry of
-        "iexplore.exe" in HKLM (in both registry views)."""
+        "iexplore.exe" in HKLM."""
         target = self.drive_c / "Program Files" / "Pdrop Test Browser" / "browser.exe"
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(BUILD / "standin_browser.exe", target)
+        # In the registry view of the program, which is that of the prefix's own "reg".
         key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\iexplore.exe"
-        for view in ("/reg:64", "/reg:32"):
-            r = self.reg("add", key, "/ve", "/d", self.BROWSER, "/f", view)
-            assert r.returncode == 0, r.stderr
+        r = self.reg("add", key, "/ve", "/d", self.BROWSER, "/f")
+        assert r.returncode == 0, r.stderr
 
     @property
     def drive_c(self):
