@@ -102,7 +102,8 @@ file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/standins/*
 foreach(src ${STANDIN_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} WIN32 ${src})
-  target_link_options(${name} PRIVATE ${STATIC_LINK})
+  # Stripped: the scenarios serve them over throttled downloads, where every byte costs time.
+  target_link_options(${name} PRIVATE ${STATIC_LINK} -s)
   target_link_libraries(${name} PRIVATE user32 shlwapi advapi32)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standins/${name}.rc)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tools/standins/${name}.rc)

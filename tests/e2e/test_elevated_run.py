@@ -34,6 +34,9 @@ class PlantedPrograms(InstallPath):
         self.assertEqual(self.log_lines()[0], "uninst.exe refused: unsigned")
         self.assert_installed_and_handed_off()
 
+class PlantedBrowser(InstallPath):
+    download_seconds = 20  # the window stays while the link is clicked
+
     def test_links_never_start_an_iexplore_from_the_working_folder_or_path(self):
         self.prefix.use_standin_browser()
         # A stand-in "iexplore.exe" in the program's working folder, which is also on PATH.

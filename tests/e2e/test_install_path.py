@@ -53,7 +53,7 @@ webLink1Y=181
 class InstallPath(Scenario):
     """A machine without the main downloader, a server with the signed installer."""
 
-    installer_throttle = None
+    download_seconds = None  # how long the installer takes to arrive; None: at full speed
     installer = "publisher"
 
     def setUp(self):
@@ -69,12 +69,15 @@ class InstallPath(Scenario):
                           file=str(make_picture(pictures / "background.png", 390, 200, BACKGROUND)))
         self.server.route("/software2.xml", body=b"<software/>")
         self.serve_config(general=skinned_config(self.server))
-        self.serve_installer(self.installer, throttle=self.installer_throttle)
+        self.serve_installer(self.installer, seconds=self.download_seconds)
         self.log = self.enable_log()
         self.temp_before = self.user_temp_files()
 
-    def serve_installer(self, who, path=INSTALLER_PATH, throttle=None, **answer):
-        self.server.route(path, file=str(signed_installer(who)), throttle=throttle, **answer)
+    def serve_installer(self, who, path=INSTALLER_PATH, seconds=None, **answer):
+        """Serves the stand-in installer signed by `who`, sent over `seconds` when given."""
+        installer = signed_installer(who)
+        throttle = max(1, installer.stat().st_size // seconds) if seconds else None
+        self.server.route(path, file=str(installer), throttle=throttle, **answer)
 
     def env(self, installer_options="", main_options=""):
         env = self.standins.env(main_options=main_options, installer_options=installer_options)
@@ -167,7 +170,7 @@ class SuccessfulInstall(InstallPath):
 
 
 class WindowDuringDownload(InstallPath):
-    installer_throttle = 60_000  # a few seconds of download to watch
+    download_seconds = 10  # long enough to watch the bar move
 
     def test_skin_layout_and_moving_progress(self):
         proc = self.start_pdrop()
@@ -192,7 +195,7 @@ class WindowDuringDownload(InstallPath):
 
 
 class DamagedHeaderPicture(InstallPath):
-    installer_throttle = 60_000
+    download_seconds = 10
 
     def test_undecodable_header_is_hidden_and_the_window_carries_on(self):
         # A truncated PNG answered with 200: fetched, not decodable.
@@ -209,7 +212,7 @@ class DamagedHeaderPicture(InstallPath):
 
 
 class Cancel(InstallPath):
-    installer_throttle = 40_000
+    download_seconds = 60  # room for two questions, also under the slower 32-bit Wine
 
     def click_hot_spot(self, which):
         x = {"close": 360, "minimise": 310}[which]
@@ -291,8 +294,9 @@ class Cancel(InstallPath):
 
 class MousePresses(InstallPath):
     """The window class asks for double clicks, so a quick second press arrives as one:
-    it must act like the first."""
-    installer_throttle = 40_000
+    it must act like the first. The window must stay while the presses are made and
+    answered, also under the slower 32-bit Wine; the scenarios do not wait for the end."""
+    download_seconds = 60
 
     def test_link_opens_in_the_browser_at_every_press(self):
         self.prefix.use_standin_browser()
@@ -304,8 +308,7 @@ class MousePresses(InstallPath):
         self.display.xdotool("click", "--repeat", "2", "--delay", "100", "1")
         self.assertTrue(wait_for(lambda: self.standins.browser.values("args") == [link] * 3, 30),
                         self.standins.browser.values("args"))
-        proc.communicate(timeout=180)
-        self.assertEqual(proc.returncode, 0)
+        self.assertIsNone(proc.poll(), "the window was gone before the presses were answered")
 
     def test_a_quick_second_press_on_the_free_area_drags_the_window(self):
         proc = self.start_pdrop()

@@ -18,7 +18,7 @@ class HostileServers(InstallPath):
     """Without its configuration the program finds no "latest" version and takes the quiet
     path; the game's file names one, so the installer runs only if that file was read."""
 
-    installer_throttle = 40_000  # the window stays long enough to be seen
+    download_seconds = 10  # the window stays long enough to be seen
 
     def serve_general(self, **answer):
         self.serve_config(general=None, game=skinned_config(self.server))
