@@ -287,6 +287,27 @@ def wait_for(predicate, timeout, interval=0.1):
 class Scenario(unittest.TestCase):
     """A scenario with its own prefix and its own local server."""
 
+    def run(self, result=None):
+        """Under 32-bit Wine a failed scenario is run once more, with the first failure
+        printed: the emulator that runs that Wine has stalled a prefix's programs for
+        minutes (no window, no request) in a scenario that passes in every other run.
+        A scenario that fails twice fails; 64-bit Wine runs every scenario once."""
+        if PLATFORM != "win32" or result is None:
+            return super().run(result)
+        first = unittest.TestResult()
+        super().run(first)
+        if first.wasSuccessful():
+            result.startTest(self)
+            for test, reason in first.skipped:
+                result.addSkip(test, reason)
+            if not first.skipped:
+                result.addSuccess(self)
+            result.stopTest(self)
+            return result
+        for test, trace in first.failures + first.errors:
+            print(f"\n{test.id()} failed under 32-bit Wine, run once more:\n{trace}", file=sys.stderr, flush=True)
+        return super().run(result)
+
     def setUp(self):
         self.prefix = WinePrefix(self.id().split(".", 1)[-1].replace(".", "-"))
         self.server = TestServer()

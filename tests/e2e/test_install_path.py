@@ -88,6 +88,7 @@ class InstallPath(Scenario):
         args = [self.base_url()] if args is None else args
         proc = self.prefix.start(EXE, args, extra_env=self.env(**env))
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.pdrop = proc
         return proc
 
     def run_to_end(self, args=None, timeout=180, **env):
@@ -104,7 +105,11 @@ class InstallPath(Scenario):
 
         def shown():
             return close_to(BACKGROUND)(self.screenshot("wait").pixel(*inside))
-        self.assertTrue(wait_for(shown, timeout, interval=0.5), "the skinned window did not appear")
+        if not wait_for(shown, timeout, interval=0.5):
+            output = (self.prefix.path / "wine-output.txt").read_bytes()[-2000:]
+            fetched = [r["path"] for r in self.server.requests()]
+            self.fail(f"the skinned window did not appear; fetched: {fetched}; run log: {self.log.read_bytes()!r}; "
+                      f"exit code: {self.pdrop.poll()}; Wine's output: {output!r}")
 
     def wait_for_window_gone(self, timeout=20):
         inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
