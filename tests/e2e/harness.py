@@ -290,7 +290,7 @@ class Scenario(unittest.TestCase):
     def run(self, result=None):
         """Under 32-bit Wine a failed scenario is run once more, with the first failure
         printed: the emulator that runs that Wine has stalled a prefix's programs for
-        minutes (no window, no request) in a scenario that passes in every other run.
+        minutes (no window) in a scenario that passes in every other run.
         A scenario that fails twice fails; 64-bit Wine runs every scenario once."""
         if PLATFORM != "win32" or result is None:
             return super().run(result)
@@ -300,7 +300,7 @@ class Scenario(unittest.TestCase):
             result.startTest(self)
             for test, reason in first.skipped:
                 result.addSkip(test, reason)
-            if not first.skipped:
+            if all(test is not self for test, _ in first.skipped):  # skipped subtests still pass
                 result.addSuccess(self)
             result.stopTest(self)
             return result
