@@ -235,24 +235,39 @@ TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
 }
 
 TEST_F(HttpTest, BodyPastTheLimitFailsAndLeavesTheTargetAlone) {
+  // A server announcing 100 bytes and sending on has, by HTTP, a 100-byte body; whether
+  // WinInet stops there or passes on what came in along with the head depends on how the
+  // bytes arrive. Either way nothing past the limit may be held or written.
   const struct {
     const char* what;
     const char* answer;
+    size_t announcedBodyThatMayBeTaken;  // 0: the transfer must fail
   } cases[] = {
-      {"announced", R"("size": 40000)"},
-      {"not announced", R"("size": 40000, "content_length": "omit")"},
-      {"endless", R"("endless": true)"},
-      {"announced short of the truth", R"("endless": true, "content_length": 100)"},
+      {"announced", R"("size": 40000)", 0},
+      {"not announced", R"("size": 40000, "content_length": "omit")", 0},
+      {"endless", R"("endless": true)", 0},
+      {"announced short of the truth", R"("endless": true, "content_length": 100)", 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testserver::Route("/big", c.answer);
+    const std::string announced = testserver::PatternBody(c.announcedBodyThatMayBeTaken);
     std::string sink;
-    EXPECT_EQ(net::HttpGet(testserver::Url("/big"), sink, {20000}), 0);
-    EXPECT_LE(sink.size(), 20000u);
+    const int32_t got = net::HttpGet(testserver::Url("/big"), sink, {20000});
+    if (c.announcedBodyThatMayBeTaken && got == 200) {
+      EXPECT_EQ(sink, announced);
+    } else {
+      EXPECT_EQ(got, 0);
+      EXPECT_LE(sink.size(), 20000u);
+    }
     ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-    EXPECT_EQ(net::HttpDownload(testserver::Url("/big"), Target(), {20000}), 0);
-    EXPECT_EQ(TargetBytes(), kOldTarget);
+    const int32_t downloaded = net::HttpDownload(testserver::Url("/big"), Target(), {20000});
+    if (c.announcedBodyThatMayBeTaken && downloaded == 200) {
+      EXPECT_EQ(TargetBytes(), announced);
+    } else {
+      EXPECT_EQ(downloaded, 0);
+      EXPECT_EQ(TargetBytes(), kOldTarget);
+    }
     ExpectOnlyTarget(true);
   }
   testserver::Reset();
