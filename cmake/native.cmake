@@ -7,6 +7,11 @@ if(PDROP_SANITIZE OR PDROP_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Signed configuration files are verified with OpenSSL here, with the system's CNG on Windows.
+find_package(OpenSSL REQUIRED)
+target_sources(pdrop_core PRIVATE ${CMAKE_SOURCE_DIR}/src/config/signature_verify_posix.cpp)
+target_link_libraries(pdrop_core PUBLIC OpenSSL::Crypto)
+
 include(cmake/check.cmake)
 
 if(PDROP_FUZZ)
@@ -43,6 +48,10 @@ gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
 
 # Includes run one way: app -> ui -> install -> config -> net -> platform.
 add_test(NAME static.layers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_layers.py ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME static.tls_strict COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_tls_strict.py ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME static.size_breakdown COMMAND python3 -m unittest -v test_size_breakdown
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/static)
+set_tests_properties(static.size_breakdown PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
 # The built configuration check on the kit's folder, through site/make-site and over HTTP.
 add_test(NAME check.tool COMMAND python3 -m unittest -v test_check_tool

@@ -6,16 +6,27 @@ set(PRODUCT_FLAGS -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
   list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
 endif()
-target_compile_options(pdrop_core PRIVATE ${PRODUCT_FLAGS})
+# The program's own code is C++20: up to C++17 the library declares std::string and
+# std::wstring as instantiated inside itself, and using them links its whole prebuilt
+# string code, with unwind tables that keep the exception runtime and the unwinder
+# alive. Instantiated here, only the members the program calls remain.
+function(product_code target)
+  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS})
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
+endfunction()
+product_code(pdrop_core)
 
 # Only KnownDLLs may be imported: everything else is loaded from System32 at run time.
-set(KNOWN_DLL_LIBS kernel32 user32 gdi32 advapi32 shell32)
+set(KNOWN_DLL_LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 uuid)
 
 # The program's own runtime support goes into the program alone.
 set(RUNTIME_SUPPORT ${CMAKE_SOURCE_DIR}/src/app/runtime_support_win.cpp)
-list(REMOVE_ITEM WIN_SOURCES ${RUNTIME_SUPPORT})
+# The guards of function-local statics go into the program and, to be tested, into the
+# Windows-side tests.
+set(STATIC_GUARD ${CMAKE_SOURCE_DIR}/src/app/static_guard_win.cpp)
+list(REMOVE_ITEM WIN_SOURCES ${RUNTIME_SUPPORT} ${STATIC_GUARD})
 add_library(pdrop_win STATIC ${WIN_SOURCES})
-target_compile_options(pdrop_win PRIVATE ${PRODUCT_FLAGS})
+product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
@@ -31,10 +42,56 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
   OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
 
-add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} res/pdrop2.rc)
-target_compile_options(pdrop2 PRIVATE ${PRODUCT_FLAGS})
+add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
+               ${BUILD_CONFIG_KEYS_SOURCE})
+product_code(pdrop2)
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
-target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+# The link map tells where the bytes come from (tools/size-breakdown).
+target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>
+  -Wl,-Map=${CMAKE_BINARY_DIR}/pdrop2.map)
+
+# The same program with configuration keys, for the demo and the scenarios of signed
+# configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
+# (the one site/make-site signs the kit with), and key2, a throwaway key in
+# config-test-keys/; other.pem there is a key it does not know. All made with
+# site/sign-config, the publisher's own tool, and never overwritten. Built with the
+# program (win32 too), as the 32-bit scenarios run the program of the win32 build.
+option(PDROP_KEYED_TEST_PROGRAM "Also build pdrop2-keyed.exe, the program with the demo key and a throwaway key" ON)
+set(CONFIG_TEST_KEYS ${CMAKE_BINARY_DIR}/config-test-keys)
+set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/site/keys/demo.pem)
+function(pdrop_new_config_key path)
+  if(EXISTS ${path})
+    return()
+  endif()
+  get_filename_component(folder ${path} DIRECTORY)
+  if(NOT IS_DIRECTORY ${folder})
+    # Private keys: a folder only its owner can read, as site/make-site makes it.
+    file(MAKE_DIRECTORY ${folder})
+    file(CHMOD ${folder} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  execute_process(COMMAND python3 ${CMAKE_SOURCE_DIR}/site/sign-config new-key ${path} ERROR_VARIABLE why)
+  # A make-site running at the same moment may have made it first: that key is the one.
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "cannot make the configuration key ${path}: ${why}")
+  endif()
+endfunction()
+if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
+  foreach(key ${DEMO_CONFIG_KEY} ${CONFIG_TEST_KEYS}/key2.pem ${CONFIG_TEST_KEYS}/other.pem)
+    pdrop_new_config_key(${key})
+  endforeach()
+  # A demo key made anew (site/make-site after it was deleted) configures the build again,
+  # so the program always takes the key the kit is signed with.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DEMO_CONFIG_KEY})
+  execute_process(COMMAND python3 ${CMAKE_SOURCE_DIR}/site/sign-config public-key
+    ${DEMO_CONFIG_KEY} ${CONFIG_TEST_KEYS}/key2.pem
+    OUTPUT_VARIABLE TEST_CONFIG_KEYS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  pdrop_config_keys_source(TEST_CONFIG_KEYS_SOURCE "${TEST_CONFIG_KEYS}" keyed)
+  add_executable(pdrop2-keyed WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
+                 ${TEST_CONFIG_KEYS_SOURCE})
+  product_code(pdrop2-keyed)
+  target_link_libraries(pdrop2-keyed PRIVATE pdrop_win)
+  target_link_options(pdrop2-keyed PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+endif()
 
 include(cmake/check.cmake)
 target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
@@ -44,8 +101,13 @@ target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Re
 set(PDROP_PROGRAM "" CACHE FILEPATH "The pdrop2.exe the end-to-end scenarios run (empty: the one built here)")
 if(PDROP_PROGRAM)
   set(TESTED_PROGRAM ${PDROP_PROGRAM})
+  get_filename_component(program_dir ${PDROP_PROGRAM} DIRECTORY)
+  set(KEYED_PROGRAM ${program_dir}/pdrop2-keyed.exe)
+  set(KEYED_PROGRAM_KEYS ${program_dir}/config-test-keys)
 else()
   set(TESTED_PROGRAM $<TARGET_FILE:pdrop2>)
+  set(KEYED_PROGRAM $<$<TARGET_EXISTS:pdrop2-keyed>:$<TARGET_FILE:pdrop2-keyed>>)
+  set(KEYED_PROGRAM_KEYS ${CONFIG_TEST_KEYS})
   # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
@@ -55,14 +117,28 @@ if(NOT PDROP_TESTS)
   return()
 endif()
 
-# ---- Windows-side tests and e2e scenarios, under Wine of the build's own width -----
+# ---- Windows-side tests and e2e scenarios, under Wine -------------------------------
+# A 32-bit build runs where players run it: under WoW64 (Wine 10, 64-bit prefix). Where
+# this machine cannot run WoW64 (tools/wow64-status says why), in a pure 32-bit prefix.
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  set(PDROP_PLATFORM win32)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PDROP_DEPS=${PDROP_DEPS} ${CMAKE_SOURCE_DIR}/tools/wow64-status
+    RESULT_VARIABLE WOW64_STATUS OUTPUT_VARIABLE WOW64_REASON OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(WOW64_STATUS EQUAL 0)
+    set(PDROP_PLATFORM wow64)
+  else()
+    set(PDROP_PLATFORM win32)
+    message(WARNING "The shipped build is tested in a pure 32-bit prefix, not under WoW64: ${WOW64_REASON}")
+  endif()
 else()
   set(PDROP_PLATFORM win64)
 endif()
 set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run)
-set(WINE_ENV PDROP_PLATFORM=${PDROP_PLATFORM} PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix PDROP_DEPS=${PDROP_DEPS})
+# A prefix of each kind of its own: the platform of a 32-bit build may change with the machine.
+set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
+if(PDROP_PLATFORM STREQUAL "wow64")
+  set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix-wow64)
+endif()
+set(WINE_ENV PDROP_PLATFORM=${PDROP_PLATFORM} PDROP_WINEPREFIX=${WINE_PREFIX_DIR} PDROP_DEPS=${PDROP_DEPS})
 
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
@@ -71,7 +147,7 @@ add_executable(win_tests ${WIN_TEST_SOURCES})
 add_dependencies(win_tests pdrop2)
 target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 # The picture decoders once more, against the MinGW libjpeg and libpng the program ships.
-target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp)
+target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp ${STATIC_GUARD})
 target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
@@ -97,6 +173,22 @@ add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} sh -
 set_tests_properties(win.trust_samples PROPERTIES FIXTURES_SETUP trust_samples RESOURCE_LOCK wineprefix)
 set_property(TEST win.tests APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
 set_property(TEST win.tests APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
+
+# A pure 32-bit Windows (one registry view, one Program Files) differs from WoW64 only in
+# where things are looked up: those tests run there once more, in a 32-bit prefix.
+if(PDROP_PLATFORM STREQUAL "wow64")
+  set(PURE32_ENV PDROP_PLATFORM=win32 PDROP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-pure32 PDROP_DEPS=${PDROP_DEPS})
+  add_test(NAME pure32.win.trust COMMAND ${CMAKE_COMMAND} -E env ${PURE32_ENV}
+    ${CMAKE_SOURCE_DIR}/tools/make-test-signing trust ${TRUST_SAMPLES})
+  set_tests_properties(pure32.win.trust PROPERTIES FIXTURES_REQUIRED trust_samples FIXTURES_SETUP trust_pure32
+    RESOURCE_LOCK wineprefix-pure32 TIMEOUT 600)
+  add_test(NAME pure32.win.tests COMMAND ${CMAKE_COMMAND} -E env ${PURE32_ENV}
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>
+    --gtest_filter=LookupTest.*:BrowserTest.*:RunUninstallerTest.*)
+  set_tests_properties(pure32.win.tests PROPERTIES RESOURCE_LOCK wineprefix-pure32 TIMEOUT 900
+    FIXTURES_REQUIRED "trust_samples;trust_pure32" ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
+endif()
 
 file(GLOB STANDIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/standins/*.cpp)
 foreach(src ${STANDIN_SOURCES})
@@ -127,19 +219,26 @@ target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
 target_link_libraries(bare_handoff PRIVATE wintrust)
 
 file(GLOB E2E_SCENARIOS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
-# Under the 32-bit Wine every program start is emulated. To keep the whole test run within
-# its time, what does not depend on the program's bitness runs on win64 only: the hostile
-# transfers (they mostly wait out half-minute trickles, and the engine is the same
-# source), the check tool's caption comparison and the test server's own tests.
+# Without WoW64 the pure 32-bit prefix runs every 32-bit program under an emulator where the
+# kernel runs no i386 code. To keep the whole test run within its time, what does not
+# depend on the program's bitness runs on win64 only there: the hostile transfers (they
+# mostly wait out half-minute trickles, and the engine is the same source), the check
+# tool's caption comparison and the test server's own tests.
 if(PDROP_PLATFORM STREQUAL "win32")
   foreach(name test_transfers test_check_caption test_test_server)
     list(REMOVE_ITEM E2E_SCENARIOS ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py)
   endforeach()
 endif()
+set(E2E_ENV "PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER};PDROP_KEYED_EXE=${KEYED_PROGRAM};PDROP_CONFIG_TEST_KEYS=${KEYED_PROGRAM_KEYS};PDROP_DEMO_KEY=${DEMO_CONFIG_KEY}")
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400
-    ENVIRONMENT "PDROP_PLATFORM=${PDROP_PLATFORM};PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER}")
+  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400 ENVIRONMENT "PDROP_PLATFORM=${PDROP_PLATFORM};${E2E_ENV}")
 endforeach()
+# In the pure 32-bit prefix, the scenarios of where things are looked up (see above).
+if(PDROP_PLATFORM STREQUAL "wow64")
+  add_test(NAME pure32.e2e.test_quiet_path COMMAND python3 -m unittest -v test_quiet_path.WhereTheCopyIsLookedUp
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
+  set_tests_properties(pure32.e2e.test_quiet_path PROPERTIES TIMEOUT 1200 ENVIRONMENT "PDROP_PLATFORM=win32;${E2E_ENV}")
+endif()

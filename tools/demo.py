@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Shows pdrop2.exe at work, end to end, on this machine (run through tools/demo).
 
-It builds the program (win64 preset; with --win32 the shipped 32-bit build of the win32
-preset, run under 32-bit Wine) if needed, serves the publisher kit in site/ with a signed
-stand-in installer from a local web server on 127.0.0.1, and runs the real pdrop2.exe
+It builds the shipped 32-bit program (win32 preset) if needed, with the publisher kit's
+demo key as its configuration key (pdrop2-keyed.exe), and runs it as players
+do, under WoW64 in a 64-bit Wine prefix (Wine 10, made by tools/setup); with --win64 the
+64-bit build (win64 preset) under the host's 64-bit Wine, with --win32 the shipped build
+in a pure 32-bit prefix (32-bit Wine). It serves the publisher kit in site/ with a signed
+stand-in installer from a local web server on 127.0.0.1 (site/make-site signs the
+configuration files with the demo key, site/keys/demo.pem), and runs the real program
 under Wine twice in a fresh Wine prefix:
 
   1. no main downloader installed: the skinned window appears, the installer downloads
@@ -14,11 +18,11 @@ under Wine twice in a fresh Wine prefix:
 The program's built-in addresses (http://update.example.com/...) reach the local server
 through Wine's http_proxy. It draws on $DISPLAY when that display answers, else on an Xvfb
 server of its own. It leaves a screenshot of the window during the download and the run
-log in build/demo/ (build/demo-win32/ with --win32), and stops everything it started,
+log in build/demo/ (build/demo-win64/ with --win64, build/demo-win32/ with --win32), and stops everything it started,
 also on Ctrl-C and on failure.
 
-Environment: PDROP_WINE names 64-bit Wine (default /usr/lib/wine/wine64); PDROP_DEPS as
-for tools/setup.
+Environment: PDROP_WINE names 64-bit Wine for --win64 (default /usr/lib/wine/wine64);
+PDROP_DEPS as for tools/setup.
 """
 
 import argparse
@@ -38,8 +42,10 @@ E2E = ROOT / "tests" / "e2e"
 SITE = ROOT / "site"
 DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
-TARGETS = ["pdrop2", "standin_installer", "standin_main_downloader", "standin_uninstaller"]
-STANDINS = TARGETS[1:]
+# The program with the kit's demo key, so it takes only configuration the kit signed.
+PROGRAM = "pdrop2-keyed"
+STANDINS = ["standin_installer", "standin_main_downloader", "standin_uninstaller"]
+TARGETS = [PROGRAM, *STANDINS]
 # site/make-site checks the kit with the native configuration check.
 CHECK = ROOT / "build" / "native" / "pdrop2-check"
 INSTALLER_PATH = "/download/dazarad.exe"
@@ -48,15 +54,24 @@ DOWNLOAD_SECONDS = 7
 
 
 class Platform:
-    """The build the demo shows and where its parts are built. The shipped 32-bit program
-    (win32 preset) has its stand-ins in the win32-tests preset, beside the 32-bit tests."""
+    """The build the demo shows, the Wine that runs it (a harness platform) and where its
+    parts are built. The shipped 32-bit program (win32 preset) has its stand-ins in the
+    win32-tests preset, beside the 32-bit tests."""
 
-    def __init__(self, win32):
-        self.name = "win32" if win32 else "win64"
-        self.presets = [("win32", ["pdrop2"]), ("win32-tests", STANDINS)] if win32 else [("win64", TARGETS)]
-        self.program = ROOT / "build" / self.name  # pdrop2.exe and the build settings it was made with
+    DESCRIPTIONS = {
+        "wow64": "the shipped 32-bit build, under WoW64 in a 64-bit prefix (Wine 10)",
+        "win64": "the 64-bit build, under 64-bit Wine",
+        "win32": "the shipped 32-bit build, in a pure 32-bit prefix (32-bit Wine)",
+    }
+
+    def __init__(self, name):
+        self.name = name
+        shipped = name != "win64"
+        self.presets = [("win32", [PROGRAM]), ("win32-tests", STANDINS)] if shipped else [("win64", TARGETS)]
+        self.program = ROOT / "build" / self.presets[0][0]  # the program and the build settings it was made with
         self.standins = ROOT / "build" / self.presets[-1][0]
-        self.default_out = ROOT / "build" / ("demo-win32" if win32 else "demo")
+        self.default_out = ROOT / "build" / ("demo" if name == "wow64" else f"demo-{name}")
+        self.description = self.DESCRIPTIONS[name]
 
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
@@ -102,13 +117,29 @@ def setup_stamp(script="setup", folder=DEPS):
 
 
 def win32_runner_ready():
-    """The 32-bit Wine is made and its emulator registered (the registration ends with a reboot)."""
+    """The 32-bit Wine is made, and i386 programs run natively or through its registered
+    emulator (the registration ends with a reboot)."""
     runner = DEPS / "win32-runner"
+    if not setup_stamp("setup-win32-runner", runner).exists():
+        return False
     try:
         registration = Path("/proc/sys/fs/binfmt_misc/qemu-i386").read_text().splitlines()
     except OSError:
+        registration = []
+    if "enabled" in registration:
+        return f"interpreter {runner / 'qemu-i386'}" in registration
+    try:  # a kernel that runs no i386 program refuses to start it
+        return subprocess.run([str(runner / "i386-probe")], capture_output=True).returncode == 42
+    except OSError:
         return False
-    return setup_stamp("setup-win32-runner", runner).exists() and f"interpreter {runner / 'qemu-i386'}" in registration
+
+
+def wow64_runner_ready():
+    """Wine 10's userland, which runs the 32-bit build under WoW64, is made."""
+    return setup_stamp("setup-wow64-runner", DEPS / "wow64-runner").exists()
+
+
+RUNNER_READY = {"win32": (win32_runner_ready, "The 32-bit Wine"), "wow64": (wow64_runner_ready, "The WoW64 Wine")}
 
 
 def missing_for_setup(wine_chosen, platform):
@@ -116,7 +147,7 @@ def missing_for_setup(wine_chosen, platform):
     missing = [tool for tool in ("cmake", "ninja", "x86_64-w64-mingw32-g++-posix", "osslsigncode", "openssl",
                                  "Xvfb", "xdpyinfo", "xdotool", "import", "convert", "iconv", "curl-config")
                if shutil.which(tool) is None]
-    if not wine_chosen and not Path(DEFAULT_WINE).exists():
+    if platform.name == "win64" and not wine_chosen and not Path(DEFAULT_WINE).exists():
         missing.append("wine64")
     if not Path("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc").exists():
         missing.append("a Chinese font")
@@ -124,8 +155,10 @@ def missing_for_setup(wine_chosen, platform):
         missing.append("the zh_CN.UTF-8 locale")
     if not setup_stamp().exists():
         missing.append(f"the MinGW libraries in {DEPS}")
-    if platform.name == "win32" and not win32_runner_ready():
-        missing.append("the 32-bit Wine")
+    if platform.name in RUNNER_READY:
+        ready, what = RUNNER_READY[platform.name]
+        if not ready():
+            missing.append(what[0].lower() + what[1:])
     return missing
 
 
@@ -137,7 +170,7 @@ def ensure_setup(wine_chosen, platform):
     if os.geteuid() != 0:
         raise DemoError(f"Missing {', '.join(missing)}: run tools/demo (or tools/setup) as root to install them.")
     note(f"missing {', '.join(missing)}: running tools/setup (the first time takes a while)")
-    # The 32-bit Wine takes ten minutes to make: only the 32-bit demo waits for it.
+    # The pure 32-bit Wine takes ten minutes to make: only its demo waits for it.
     only = [] if platform.name == "win32" else ["--without-win32"]
     if subprocess.run([str(ROOT / "tools" / "setup"), *only]).returncode != 0:
         raise DemoError("tools/setup failed; its messages above say why.")
@@ -197,19 +230,24 @@ def build(jobs, platform):
             if result.returncode != 0:
                 say(result.stdout[-4000:] + result.stderr[-4000:])
                 raise DemoError(f"Configuring the {preset} preset failed; cmake's messages are above.")
+        if PROGRAM in targets and cache_entry(ROOT / "build" / preset, "PDROP_KEYED_TEST_PROGRAM").upper() == "OFF":
+            raise DemoError(f"The {preset} preset is configured with PDROP_KEYED_TEST_PROGRAM=OFF, so it makes no "
+                            f"{PROGRAM}.exe: configure it with -DPDROP_KEYED_TEST_PROGRAM=ON.")
         note(f"building {', '.join(targets)} ({preset} preset, -j{jobs}; the first build takes a few minutes)")
         if subprocess.run(["cmake", "--build", "--preset", preset, "-j", str(jobs), "--target", *targets],
                           cwd=ROOT).returncode != 0:
             raise DemoError("The build failed; the compiler's messages are above.")
 
 
-def build_settings(folder):
+def cache_entry(folder, key):
     cache = (folder / "CMakeCache.txt").read_text(encoding="utf-8", errors="replace")
-    settings = {}
-    for key in ("PDROP_SERVER", "PDROP_GAME_NUMBER", "PDROP_GAME_SUFFIX", "PDROP_PUBLISHER"):
-        match = re.search(rf"^{key}:\w+=(.*)$", cache, re.M)
-        settings[key] = match.group(1) if match else ""
-    return settings
+    match = re.search(rf"^{key}:\w+=(.*)$", cache, re.M)
+    return match.group(1) if match else ""
+
+
+def build_settings(folder):
+    return {key: cache_entry(folder, key)
+            for key in ("PDROP_SERVER", "PDROP_GAME_NUMBER", "PDROP_GAME_SUFFIX", "PDROP_PUBLISHER")}
 
 
 # ---- the publisher site -------------------------------------------------------------
@@ -251,14 +289,14 @@ def describe_request(entry, routes):
 # ---- watching the program -----------------------------------------------------------
 def xdotool(display, *args):
     return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name),
-                          capture_output=True, text=True, timeout=30).stdout
+                          capture_output=True, encoding="utf-8", errors="replace", timeout=30).stdout
 
 
 def program_window(display):
-    """(x, y, width, height) of the program's largest visible window, or None. Wine
-    also maps tiny helper windows of the program; they do not count."""
+    """(x, y, width, height, title) of the program's largest visible window, or None.
+    Wine also maps tiny helper windows of the program; they do not count."""
     best = None
-    for window in xdotool(display, "search", "--onlyvisible", "--class", "pdrop2.exe").split():
+    for window in xdotool(display, "search", "--onlyvisible", "--class", re.escape(PROGRAM + ".exe")).split():
         values = dict(line.split("=", 1) for line in xdotool(display, "getwindowgeometry", "--shell", window).split()
                       if "=" in line)
         try:
@@ -266,13 +304,13 @@ def program_window(display):
         except (KeyError, ValueError):
             continue
         if geometry[2] > 16 and geometry[3] > 16 and (best is None or geometry[2] * geometry[3] > best[2] * best[3]):
-            best = geometry
+            best = geometry + (xdotool(display, "getwindowname", window).rstrip("\n"),)
     return best
 
 
 def screenshot(display, geometry, path):
     """The window's part of the screen (nothing else of the user's desktop)."""
-    x, y, width, height = geometry
+    x, y, width, height = geometry[:4]
     subprocess.run(["import", "-display", display.name, "-window", "root",
                     "-crop", f"{width}x{height}+{x}+{y}", "+repage", str(path)],
                    check=True, capture_output=True, timeout=60)
@@ -317,10 +355,11 @@ class Demo:
         self.prefix = None
         self.routes = set()
         self.background_size = None
+        self.caption = ""
 
     def run(self):
         args = self.args
-        platform = Platform(args.win32)
+        platform = Platform(args.platform)
         wine = os.environ.get("PDROP_WINE") or DEFAULT_WINE
 
         step(1, "Tools, display and build")
@@ -335,23 +374,32 @@ class Demo:
             raise DemoError(f"Cannot listen on 127.0.0.1 port {args.port}: {error.strerror}.")
         if not args.no_build:
             ensure_setup("PDROP_WINE" in os.environ, platform)
-        if platform.name == "win32":
-            if not win32_runner_ready():
-                raise DemoError("The 32-bit Wine is missing: run tools/demo without --no-build "
+        if platform.name in RUNNER_READY:
+            ready, what = RUNNER_READY[platform.name]
+            if not ready():
+                raise DemoError(f"{what} is missing: run tools/demo without --no-build "
                                 "(or tools/setup) as root to make it.")
-        else:
+        if platform.name == "wow64":
+            status = subprocess.run([str(ROOT / "tools" / "wow64-status")], capture_output=True, text=True,
+                                    env=dict(os.environ, PDROP_DEPS=str(DEPS)))
+            if status.returncode != 0:
+                note(f"WoW64 cannot run here ({status.stdout.strip()}): showing the 64-bit build under "
+                     f"64-bit Wine instead (--win32 shows the shipped build in a pure 32-bit prefix)")
+                platform = Platform("win64")
+                if not args.no_build:
+                    ensure_setup("PDROP_WINE" in os.environ, platform)
+        if platform.name == "win64":
             wineserver = check_wine(wine)
         if not args.no_build:
             build(args.jobs, platform)
-        for exe in [platform.program / "pdrop2.exe", *(platform.standins / (t + ".exe") for t in STANDINS), CHECK]:
+        program = platform.program / (PROGRAM + ".exe")
+        for exe in [program, *(platform.standins / (t + ".exe") for t in STANDINS), CHECK]:
             if not exe.exists():
                 raise DemoError(f"{relative(exe)} is not built; run tools/demo without --no-build.")
-        note(f"the program: {relative(platform.program / 'pdrop2.exe')}, "
-             + ("the shipped 32-bit build, under 32-bit Wine (qemu-i386)" if platform.name == "win32"
-                else "the 64-bit build, under 64-bit Wine"))
+        note(f"the program: {relative(program)}, {platform.description}")
         settings = build_settings(platform.program)
         os.environ.update({"PDROP_PLATFORM": platform.name, "PDROP_BUILD": str(platform.standins),
-                           "PDROP_EXE": str(platform.program / "pdrop2.exe"), "PDROP_DEPS": str(DEPS),
+                           "PDROP_EXE": str(program), "PDROP_DEPS": str(DEPS),
                            "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
                            "PDROP_GAME_NUMBER": settings["PDROP_GAME_NUMBER"]})
         import harness
@@ -367,6 +415,8 @@ class Demo:
         note(f"site/make-site wrote {', '.join('site/' + str(p.relative_to(SITE)) for p in written)}")
         for report in reports:
             note(f"the configuration check (pdrop2-check) says: {report.strip().splitlines()[-1]}")
+        note(f"the program checks each configuration file's signature with the kit's key "
+             f"(site/keys/demo.pem) and ignores a file signed with any other")
         game_file = f"/pdrop2/games/{settings['PDROP_GAME_NUMBER']}{settings['PDROP_GAME_SUFFIX']}.dat"
         size = installer.stat().st_size
         throttle = max(1, size // DOWNLOAD_SECONDS)
@@ -385,6 +435,7 @@ class Demo:
             forceupdate.update(ini_entries(path.read_bytes(), "forceupdate"))
             ui.update(ini_entries(path.read_bytes(), "ui"))
         latest = forceupdate.get("latest", "")
+        self.caption = ui.get("caption", "")
         note(f"configuration: newest main downloader (latest) is {latest or 'not named'}")
         self.background_size = self.picture_size(ui.get("backgroundimg", ""), settings["PDROP_SERVER"])
 
@@ -431,7 +482,7 @@ class Demo:
         step(4, "First run: no main downloader installed")
         env = standins.env(installer_options=f"version={latest or '1.0.0.1'}")
         env["http_proxy"] = self.server.url("/")
-        note(f"running: wine pdrop2.exe   (in {self.prefix.windows_path(self.prefix.work)})")
+        note(f"running: wine {PROGRAM}.exe   (in {self.prefix.windows_path(self.prefix.work)})")
         started = time.monotonic()
         process = self.prefix.start(harness.EXE, [], extra_env=env)
         geometry = wait_until(lambda: program_window(self.display), 90, process=process)
@@ -440,9 +491,13 @@ class Demo:
         if geometry:
             note(f"the progress window appeared after {time.monotonic() - started:.1f} s: "
                  f"{geometry[2]} x {geometry[3]} at ({geometry[0]}, {geometry[1]})")
-            if self.background_size and geometry[2:] != self.background_size:
+            if self.background_size and geometry[2:4] != self.background_size:
                 failures.append("the window does not have the background picture's size %d x %d"
                                 % self.background_size)
+            # The program takes the caption only from configuration it accepted.
+            note(f"the window's caption: {geometry[4]}")
+            if self.caption and geometry[4] != self.caption:
+                failures.append(f"the window's caption is not the kit's ({self.caption})")
             download = wait_until(lambda: self.server.requests(INSTALLER_PATH), 30, process=process)
             if download:
                 # Midway, so the bar, the speed and the time left have something to show.
@@ -473,6 +528,7 @@ class Demo:
         note("run log (pdrop2.log):")
         for line in lines:
             note("  " + line)
+        failures += [f"the program refused what the kit serves: {line}" for line in lines if " refused: " in line]
         if code is not None:
             note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
         if shot is None and geometry:
@@ -487,7 +543,7 @@ class Demo:
         env["PDROP_STANDIN_MAIN_RECORD"] = self.prefix.windows_path(record.path)
         env["http_proxy"] = self.server.url("/")
         before = len(self.server.requests())
-        note("running: wine pdrop2.exe")
+        note(f"running: wine {PROGRAM}.exe")
         started = time.monotonic()
         process = self.prefix.start(harness.EXE, [], extra_env=env)
         shown = wait_until(lambda: program_window(self.display), 120, process=process)
@@ -511,6 +567,7 @@ class Demo:
         note("run log (pdrop2.log):")
         for line in lines:
             note("  " + line)
+        failures += [f"the program refused what the kit serves: {line}" for line in lines if " refused: " in line]
         if code is not None:
             note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
         return self.verdict(failures, f"Quiet path taken, as expected: the installed main downloader is "
@@ -560,18 +617,23 @@ def main():
         prog="tools/demo",
         description="Run pdrop2.exe under Wine against a local publisher site: first the install path "
                     "with its window, then the quiet path.",
-        epilog=f"PDROP_WINE names 64-bit Wine (default {DEFAULT_WINE}).")
+        epilog=f"PDROP_WINE names 64-bit Wine for --win64 (default {DEFAULT_WINE}).")
     parser.add_argument("--port", type=port_number, metavar="N",
                         help="port of the local web server on 127.0.0.1 (default: a free one)")
     parser.add_argument("--xvfb", action="store_true", help="draw on a virtual display even when DISPLAY is set")
     parser.add_argument("--no-build", action="store_true", help="use what is built, run neither setup nor the build")
     parser.add_argument("--jobs", type=int, default=2, metavar="N", help="parallel build jobs (default 2)")
-    parser.add_argument("--win32", action="store_true",
-                        help="show the shipped 32-bit build (win32 preset) under 32-bit Wine")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument("--win64", dest="platform", action="store_const", const="win64", default="wow64",
+                       help="show the 64-bit build (win64 preset) under the host's 64-bit Wine instead of the "
+                            "shipped 32-bit build under WoW64")
+    which.add_argument("--win32", dest="platform", action="store_const", const="win32",
+                       help="show the shipped 32-bit build in a pure 32-bit prefix (32-bit Wine)")
     parser.add_argument("--out", metavar="DIR",
-                        help="where the screenshot and the run log go (default build/demo, or build/demo-win32)")
+                        help="where the screenshot and the run log go (default build/demo, build/demo-win64 "
+                             "or build/demo-win32)")
     args = parser.parse_args()
-    args.out = args.out or str(Platform(args.win32).default_out)
+    args.out = args.out or str(Platform(args.platform).default_out)
 
     def interrupt(signum, frame):
         raise Interrupted(signum)

@@ -3,6 +3,8 @@
 #include "app/installer_worker_win.h"
 #include "app/program_args_win.h"
 #include "app/startup_win.h"
+#include "config/config_keys.h"
+#include "install/staging_folder_win.h"
 #include "platform/system_library_win.h"
 #include "ui/application_win.h"
 #include "ui/image_decoders.h"
@@ -16,10 +18,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Application application(instance, kApplicationCaption);
   net::TimeBudget startupFetches(kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
-  ProgressForm form(application, DecideLaunchPath(ProgramArguments(), startupFetches), startupFetches,
-                    StartInstallerWorker);
+  std::unique_ptr<install::StagingFolder> uninstallerFolder;
+  ProgressForm form(application,
+                    DecideLaunchPath(ProgramArguments(), startupFetches,
+                                     signed_config::ReadTrustedKeys(kBuildConfigKeys), uninstallerFolder),
+                    startupFetches, StartInstallerWorker);
   form.Show();
   application.Run();
+  uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run
   // A cancelled download leaves the worker mid-transfer, reading the form's
   // configuration: the process ends here, before anything it reads is destroyed.
   ::ExitProcess(0);

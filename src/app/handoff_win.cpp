@@ -1,17 +1,19 @@
 #include "app/handoff_win.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "build_settings.h"
 #include "install/lookup_win.h"
 #include "install/maintenance_win.h"
-#include "install/process_win.h"
 #include "install/run_log_win.h"
+#include "install/trust_win.h"
+#include "platform/text_win.h"
 
 namespace {
 
 constexpr char kMainDownloaderSwitch[] = "/u";
-
-HWND FindMessageWindow() { return ::FindWindowA(kMainDownloaderWindowClass, nullptr); }
 
 // Keeps a calling GUI thread responsive during the long wait.
 void DispatchPendingMessages() {
@@ -25,16 +27,59 @@ void DispatchPendingMessages() {
 // Window handles carry 32 significant bits, sign-extended on 64-bit Windows.
 int HandleAsInt(HWND window) { return static_cast<int>(reinterpret_cast<intptr_t>(window)); }
 
+// The full path of the program that owns `window`; empty when it cannot be learnt.
+std::string OwnerImage(HWND window) {
+  DWORD pid = 0;
+  if (!::GetWindowThreadProcessId(window, &pid) || pid == 0) return {};
+  const platform::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return {};
+  std::vector<wchar_t> path(32768);
+  DWORD size = static_cast<DWORD>(path.size());
+  if (!::QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
+  return platform::Narrow(std::wstring(path.data(), size));
+}
+
+}  // namespace
+
+namespace detail {
+
+HWND MainDownloaderFinder::Find() {
+  for (HWND window = ::FindWindowExA(nullptr, nullptr, kMainDownloaderWindowClass, nullptr); window;
+       window = ::FindWindowExA(nullptr, window, kMainDownloaderWindowClass, nullptr)) {
+    if (std::find(passedOver_.begin(), passedOver_.end(), window) != passedOver_.end()) continue;
+    if (IsTheMainDownloader(window)) return window;
+    passedOver_.push_back(window);
+  }
+  return nullptr;
+}
+
+// Any process can make a window of the class: only one whose program passes the same
+// check as an installed copy is the main downloader.
+bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
+  const std::string image = OwnerImage(window);
+  std::string reason = "its program is unknown";
+  platform::FileHandle held;
+  if (!image.empty() && install::OpenVerifiedProgram(image, build::kPublisher, held, &reason)) return true;
+  WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
+                             " passed over: " + (image.empty() ? std::string() : image + ": ") + reason);
+  return false;
+}
+
+}  // namespace detail
+
+namespace {
+
 HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
   ::Sleep(timings.firstPauseMs);
   const DWORD start = ::GetTickCount();
+  detail::MainDownloaderFinder finder;
   HWND window = nullptr;
   while (!::IsWindow(window)) {
     ::Sleep(timings.pollPauseMs);
-    window = FindMessageWindow();
+    window = finder.Find();
     DispatchPendingMessages();
     // Unsigned difference: a wrap of the tick counter does not end the wait early.
-    if (::GetTickCount() - start > timings.windowWaitLimitMs) {
+    if (!window && ::GetTickCount() - start > timings.windowWaitLimitMs) {
       WriteLog(kLogFileName, "Failed to get Tkvna_downloader_MsgWin");
       return nullptr;
     }
@@ -44,17 +89,18 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
 
 }  // namespace
 
-bool IsMainDownloaderRunning() { return FindMessageWindow() != nullptr; }
+bool IsMainDownloaderRunning() { return detail::MainDownloaderFinder().Find() != nullptr; }
 
 HWND HandOff(int taskCode) { return HandOff(taskCode, FindInstalledCopy()); }
 
 HWND HandOff(int taskCode, InstalledCopy copy) {
-  return detail::HandOffWith(taskCode, std::move(copy), {}, RefreshSoftwareList);
+  return detail::HandOffWith(taskCode, std::move(copy), {}, RefreshSoftwareList, install::StartAsDesktopUser);
 }
 
 namespace detail {
 
-HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)()) {
+HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
+                 Starter start) {
   if (!copy.found()) return nullptr;
   refreshSoftwareList();
 
@@ -64,8 +110,15 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   install::ProgramStart mainDownloader;
   mainDownloader.path = copy.exe;
   mainDownloader.parameters = kMainDownloaderSwitch;
-  install::StartAsDesktopUser(std::move(mainDownloader));
+  std::string reason;
+  const install::StartRoute route = start(std::move(mainDownloader), &reason);
   copy.held.reset();
+  // Nothing was started, so no window of ours can come: waiting would only keep the
+  // player looking at nothing.
+  if (route == install::StartRoute::kNotStarted) {
+    WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " not started: " + reason);
+    return nullptr;
+  }
   HWND window = WaitForMessageWindow(timings);
   if (!window) return nullptr;
 

@@ -6,18 +6,25 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "install/lookup_win.h"
+#include "install/process_win.h"
 
 inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
 inline constexpr UINT kHandOffMessage = 5108;
 
-// True when a main downloader's message window exists.
+// True when a message window of the main downloader's class exists whose program is the
+// publisher's signed main downloader; windows of other programs are passed over.
 bool IsMainDownloaderRunning();
 
 // Launches the installed main downloader and sends its window the hand-off message
-// with `taskCode`. Returns that window, or null when no copy is installed or its window
-// did not appear within ten minutes. Only a copy that passes the signature check is
-// launched, with the desktop user's rights where a desktop shell runs.
+// with `taskCode`. Returns that window, or null when no copy is installed, it could not
+// be started (at once, with a line in the run log) or its window did not appear within
+// ten minutes. Only a copy that passes the signature check is launched, never with more
+// rights than the desktop user's (see install::StartAsDesktopUser), and only a window
+// whose program passes that check receives the task.
 HWND HandOff(int taskCode);
 // The same for a copy already found and checked, which is let go once started.
 HWND HandOff(int taskCode, InstalledCopy copy);
@@ -33,7 +40,21 @@ struct HandOffTimings {
   uint32_t sendTimeoutMs = 30000;
 };
 
-// HandOff with its waits and its software list refresh given; for tests.
-HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)());
+// Finds the main downloader's message window among those of its class. A window found
+// wanting is logged and skipped from then on, so a squatter is checked once.
+class MainDownloaderFinder {
+ public:
+  HWND Find();
+
+ private:
+  bool IsTheMainDownloader(HWND window);
+  std::vector<HWND> passedOver_;
+};
+
+using Starter = install::StartRoute (*)(install::ProgramStart, std::string*);
+
+// HandOff with its waits, its software list refresh and its start given; for tests.
+HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
+                 Starter start = install::StartAsDesktopUser);
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 // them here keeps the library's exception classes, their strings and its demangling
 // terminate handler (together over 100 KB) out of the exe.
 #include <cstdlib>
+#include <new>
 #include <bits/functexcept.h>  // declares the std::__throw_* helpers
 
 namespace std {
@@ -35,3 +36,12 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx
+
+// Allocation failure ends the process, as the bad_alloc that the library's operator new
+// throws would in a program that catches nothing; without it no exception object, no
+// throw and no unwinder are linked.
+void* operator new(std::size_t size) {
+  void* memory = std::malloc(size != 0 ? size : 1);
+  if (memory == nullptr) std::abort();
+  return memory;
+}

@@ -8,6 +8,7 @@
 #include "build_settings.h"
 #include "config/remote_config_win.h"
 #include "install/lookup_win.h"
+#include "install/run_log_win.h"
 #include "install/maintenance_win.h"
 
 namespace {
@@ -25,9 +26,13 @@ LaunchFacts GatherFacts(const Configuration& config, const std::string& installe
 
 }  // namespace
 
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget) {
+std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
+                                                const signed_config::TrustedKeys& trusted,
+                                                std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<Configuration>();
-  LoadRemoteConfig(*config, args, fetchBudget);
+  for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
+    WriteLog(kLogFileName, refusal);
+  }
   // Checked once and held: the quiet path starts exactly the file whose version it read.
   InstalledCopy copy = FindInstalledCopy();
   const std::string installedVersion = copy.Version();
@@ -39,6 +44,6 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   }
   const std::string dir = copy.Folder();
   copy = InstalledCopy();  // the uninstaller and the installer replace it
-  if (decision.uninstallFirst && !dir.empty()) RunUninstaller(dir);
+  if (decision.uninstallFirst && !dir.empty()) RunUninstaller(dir, uninstallerFolder);
   return config;
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "config/config_keys.h"
 #include "config/configuration.h"
+#include "install/staging_folder_win.h"
 #include "net/transfer_watch.h"
 
 // The start-up fetches (two configuration files, three skin pictures) together take at
@@ -17,6 +19,10 @@
 inline constexpr uint64_t kStartupFetchBudgetMs = 60000;
 
 // Returns the configuration for the install path, after removing the old copy when the
-// configuration demands it; its fetches use `fetchBudget`. On the quiet path it does not
-// return: the task is handed over and the process ends with exit code 0.
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget);
+// configuration demands it; its fetches use `fetchBudget`, and only files that `trusted`
+// accepts are loaded. The uninstaller's working folder is made into `uninstallerFolder`,
+// to be kept until the program ends. On the quiet path it does not return: the task is
+// handed over and the process ends with exit code 0.
+std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
+                                                const signed_config::TrustedKeys& trusted,
+                                                std::unique_ptr<install::StagingFolder>& uninstallerFolder);

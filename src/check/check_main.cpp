@@ -2,36 +2,58 @@
 // folder before uploading or from the server where they are.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "build_settings.h"
 #include "check/check_run.h"
 #include "check/value_check.h"
+#include "config/config_keys.h"
 #include "config/endpoints.h"
 
 namespace {
 
+#ifdef _WIN32
+#define ROOTS_USAGE ""
+#else
+#define ROOTS_USAGE                                                                         \
+  "  --trusted-roots FILE  the PEM roots an installer's signature must chain to\n"          \
+  "                   (default: the system's)\n"
+#endif
+
 constexpr char kUsage[] =
-    "usage: pdrop2-check [--game N] [--served-at URL] SITE_FOLDER_OR_BASE_URL\n"
+    "usage: pdrop2-check [--game N] [--served-at URL] [--keys KEYS] SITE_FOLDER_OR_BASE_URL\n"
     "\n"
     "Reads pdrop.dat and games/N.dat from a folder laid out like the kit's pdrop2/, or\n"
     "over HTTP from a base address, and prints the configuration the program would run\n"
-    "with, where each value comes from, and what is wrong.\n"
+    "with, where each value comes from, and what is wrong. A base address is used as\n"
+    "the program uses one given on its command line: the file names go right after it.\n"
+    "Over HTTP it also fetches the installer as the program would and checks its size\n"
+    "and signer, and times the fetches against the program's limits.\n"
     "\n"
     "  --game N         the game whose file is read (default: this build's, %d)\n"
     "  --served-at URL  where the folder will be served (default: %s); pictures whose\n"
     "                   addresses lie below it are read from the folder\n"
+    "  --keys KEYS      check each file's signature as a program built with these keys\n"
+    "                   would (the setting PDROP_CONFIG_KEYS: up to two base64 public\n"
+    "                   keys separated by \";\"; default: this build's, %s; \"\" for none)\n"
+    ROOTS_USAGE
     "\n"
     "Exit code: 0 no errors, 1 errors, 2 the files cannot be read.\n";
 
 struct Options {
   int32_t game = build::kGameNumber;
   std::string servedAt = endpoints::ConfigBaseUrl();
+  std::string roots;
   std::string site;
+  std::string keys = kBuildConfigKeys;
 };
 
-void PrintUsage(std::FILE* to) { std::fprintf(to, kUsage, build::kGameNumber, endpoints::ConfigBaseUrl().c_str()); }
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to, kUsage, build::kGameNumber, endpoints::ConfigBaseUrl().c_str(),
+               *kBuildConfigKeys ? "given" : "none");
+}
 
 bool ParseGame(const char* text, int32_t& game) {
   char* end = nullptr;
@@ -57,6 +79,12 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& proble
         problem = "--served-at needs an http:// or https:// address";
         return false;
       }
+    } else if (argument == "--keys" && hasValue) {
+      options.keys = argv[++i];
+#ifndef _WIN32
+    } else if (argument == "--trusted-roots" && hasValue) {
+      options.roots = argv[++i];
+#endif
     } else if (argument.substr(0, 2) == "--" || !options.site.empty()) {
       problem = "unexpected argument \"" + std::string(argument) + "\"";
       return false;
@@ -84,7 +112,16 @@ int main(int argc, char** argv) {
   }
   const check::Site site = check::IsWebAddress(options.site) ? check::Site::Address(options.site)
                                                               : check::Site::Folder(options.site, options.servedAt);
-  const check::CheckRun run = check::RunCheck(site, options.game, check::HttpFetch);
+  check::CheckKeys keys;
+  if (!signed_config::ParseKeyList(options.keys, keys.keys, problem)) {
+    std::fprintf(stderr, "pdrop2-check: --keys: %s\n", problem.c_str());
+    return check::kUnreadable;
+  }
+  keys.now = static_cast<int64_t>(std::time(nullptr));
+  const std::string roots = options.roots;
+  const check::CheckRun run = check::RunCheck(
+      site, options.game, check::HttpFetch,
+      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys);
   std::fwrite(run.report.data(), 1, run.report.size(), stdout);
   if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
   return run.exitCode;

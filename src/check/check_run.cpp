@@ -12,6 +12,8 @@
 #include "check/picture_check.h"
 #include "check/report.h"
 #include "config/configuration.h"
+#include "config/endpoints.h"
+#include "config/ini_file.h"
 #include "config/remote_config.h"
 
 namespace check {
@@ -27,66 +29,207 @@ std::string WhyUnreadable(const FetchResult& answer) {
   return answer.failure;
 }
 
-// General file first, then the game's; within a file by line.
+std::string Seconds(uint64_t ms) {
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+// General file first, then the game's, then findings about no file; within a file by line.
 void SortFindings(Findings& findings, const std::vector<std::string>& fileOrder) {
   const auto rank = [&](const Finding& f) {
     const auto at = std::find(fileOrder.begin(), fileOrder.end(), f.file);
-    return std::make_tuple(at - fileOrder.begin(), f.line, f.severity, f.kind, f.key, f.message);
+    const auto fileRank = f.file.empty() ? fileOrder.size() + 1 : static_cast<size_t>(at - fileOrder.begin());
+    return std::make_tuple(fileRank, f.line, f.severity, f.kind, f.key, f.message);
   };
   std::stable_sort(findings.begin(), findings.end(),
                    [&](const Finding& a, const Finding& b) { return rank(a) < rank(b); });
 }
 
+// One start-up fetch, in the program's order, for the shared time budget.
+struct TimedFetch {
+  Origin place;
+  std::string what;
+  uint64_t elapsedMs;
+  bool givenUp;  // already told of as a transfer the program gives up
+};
+
+class SiteChecker {
+ public:
+  SiteChecker(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
+              const CheckKeys& keys)
+      : site_(site),
+        gameNumber_(gameNumber),
+        http_(http),
+        installers_(installers),
+        keys_(keys),
+        generalName_(GeneralConfigName()),
+        gameName_(GameConfigName(gameNumber, build::kGameSuffix)) {}
+
+  CheckRun Run() {
+    const FetchResult general = site_.FetchConfig(generalName_, http_);
+    const FetchResult game = site_.FetchConfig(gameName_, http_);
+    for (const auto* answer : {&general, &game}) {
+      const std::string& name = answer == &general ? generalName_ : gameName_;
+      if (answer->status != 200 && answer->status != 404 && !answer->stalled) {
+        return {kUnreadable, "", "cannot read " + Where(site_, name) + ": " + WhyUnreadable(*answer), {}};
+      }
+    }
+    if (general.status == 404 && game.status == 404) {
+      return {kUnreadable, "",
+              "cannot read " + Where(site_, generalName_) + " nor " + Where(site_, gameName_) +
+                  ": there are no such files",
+              {}};
+    }
+    CheckSignaturesOf(general, game);
+    TakeFile(generalName_, general);
+    TakeFile(gameName_, game);
+
+    const EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
+    if (!effective.config.FindForceEntry(kLatestEntry)) {
+      // Compared with the empty text, every installed version, none included, is current.
+      Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
+          "neither file names the newest version, so it is read as 0.0.0.0: every installed "
+          "copy counts as current, and a player without the main downloader gets nothing.");
+    }
+    PictureResults pictures =
+        CheckPictures(effective, [&](const std::string& address) { return site_.FetchPicture(address, http_); });
+    for (const PictureOutcome& picture : pictures.pictures) {
+      timed_.push_back({picture.origin, picture.key, picture.elapsedMs, picture.givenUp});
+    }
+    CheckStartupTime();
+    CheckBaseAddress();
+    LayoutResults layout = CheckLayout(effective, pictures.skin);
+    InstallerResults installers;
+    const bool installerChecked = installers_ && !site_.IsFolder();
+    if (installerChecked) installers = CheckInstallers(effective, installers_);
+    for (const Findings* more : {&pictures.findings, &layout.findings, &installers.findings}) {
+      findings_.insert(findings_.end(), more->begin(), more->end());
+    }
+    SortFindings(findings_, {generalName_, gameName_});
+
+    const bool errors = std::any_of(findings_.begin(), findings_.end(),
+                                    [](const Finding& f) { return f.severity == Severity::kError; });
+    const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective, pictures,
+                            layout, installers,  installerChecked, findings_,  signatures_};
+    return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings_};
+  }
+
+ private:
+  void Add(Severity severity, const char* kind, std::string file, int line, std::string key, std::string message) {
+    findings_.push_back(Finding{severity, kind, std::move(file), line, std::move(key), std::move(message)});
+  }
+
+  // Only files that arrived whole are signed files; a program built with the keys
+  // ignores any of them it refuses, as after a 404.
+  void CheckSignaturesOf(const FetchResult& general, const FetchResult& game) {
+    std::vector<FetchedFile> fetched;
+    for (const auto* answer : {&general, &game}) {
+      if (answer->status != 200 || answer->stalled || answer->body.size() > IniFile::kMaxFileBytes) continue;
+      fetched.push_back({answer == &general ? generalName_ : gameName_, &answer->body});
+    }
+    SignatureResults results = CheckSignatures(fetched, keys_);
+    for (const Finding& finding : results.findings) {
+      if (finding.severity == Severity::kError) refused_.push_back(finding.file);
+    }
+    findings_.insert(findings_.end(), results.findings.begin(), results.findings.end());
+    signatures_ = std::move(results.section);
+  }
+
+  bool Refused(const std::string& name) const {
+    return std::find(refused_.begin(), refused_.end(), name) != refused_.end();
+  }
+
+  // A file the program loads; one it does not load is only told of.
+  void TakeFile(const std::string& name, const FetchResult& answer) {
+    timed_.push_back({Origin{name, 0}, name, answer.elapsedMs, answer.stalled});
+    if (answer.stalled) {
+      fileStates_.push_back({name, "given up: " + answer.failure});
+      Add(Severity::kError, "slow", name, 0, "",
+          answer.failure + ": the program gives such a transfer up and goes on without the file.");
+      return;
+    }
+    if (answer.status == 404) {
+      fileStates_.push_back({name, "not found"});
+      Add(Severity::kWarning, "missing-file", name, 0, "",
+          name == generalName_
+              ? std::string("there is no such file, so the game's file alone applies, over the built-in values.")
+              : "there is no such file, so the general file alone applies to game " + std::to_string(gameNumber_) +
+                    ".");
+      return;
+    }
+    if (Refused(name)) {
+      fileStates_.push_back({name, std::to_string(answer.body.size()) + " bytes: refused by its signature"});
+      return;
+    }
+    auto file = std::make_unique<ConfigFile>(name, answer.body);
+    if (file->TooLarge()) {
+      fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes: ignored"});
+      Add(Severity::kError, "too-large", name, 0, "",
+          "the file has " + std::to_string(file->receivedBytes) + " bytes, more than the program's limit of " +
+              std::to_string(IniFile::kMaxFileBytes) + ": the program ignores the whole file, as if it were missing.");
+      return;
+    }
+    fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes"});
+    Findings own = CheckConfigFile(*file);
+    findings_.insert(findings_.end(), own.begin(), own.end());
+    loadOrder_.push_back(file.get());
+    files_.push_back(std::move(file));
+  }
+
+  // The program gives its start-up fetches one shared minute; what has not arrived by
+  // then it goes without.
+  void CheckStartupTime() {
+    uint64_t total = 0;
+    for (const TimedFetch& fetch : timed_) {
+      total += fetch.elapsedMs;
+      if (total <= kStartupBudgetMs || fetch.givenUp) continue;
+      Add(Severity::kError, "slow", fetch.place.file, fetch.place.line,
+          fetch.place.line > 0 ? KeyLabel(kUiSection, fetch.what) : "",
+          "the start-up fetches take " + Seconds(total) + " up to the end of this one (" + fetch.what +
+              "), more than the " + Seconds(kStartupBudgetMs) +
+              " the program gives them together: it goes on without what has not arrived by then.");
+      return;
+    }
+  }
+
+  // The program takes a base from its command line only when it begins with "http://",
+  // and uses it exactly as given.
+  void CheckBaseAddress() {
+    if (site_.IsFolder()) return;
+    const std::string& base = site_.Base();
+    if (base.compare(0, 7, "http://") != 0 && base != endpoints::ConfigBaseUrl()) {
+      Add(Severity::kWarning, "base-address", "", 0, "",
+          "the program takes a base address from its command line only when it begins with \"http://\" (in "
+          "these letters): started with " + base + " it reads its built-in " + endpoints::ConfigBaseUrl() +
+              " instead. The files were read from the address given.");
+    }
+    if (base.empty() || base.back() != '/') {
+      Add(Severity::kWarning, "base-address", "", 0, "",
+          "the base address does not end in \"/\": the program puts the file names right after it and asks for " +
+              base + generalName_ + ", as the check did.");
+    }
+  }
+
+  const Site& site_;
+  const int32_t gameNumber_;
+  const Fetcher& http_;
+  const InstallerFetcher& installers_;
+  const CheckKeys& keys_;
+  const std::string generalName_;
+  const std::string gameName_;
+  std::vector<std::unique_ptr<ConfigFile>> files_;
+  std::vector<const ConfigFile*> loadOrder_;
+  std::vector<FileState> fileStates_;
+  std::vector<TimedFetch> timed_;
+  std::vector<std::string> refused_;
+  std::string signatures_;
+  Findings findings_;
+};
+
 }  // namespace
 
-CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http) {
-  const std::string generalName = GeneralConfigName();
-  const std::string gameName = GameConfigName(gameNumber, build::kGameSuffix);
-
-  const FetchResult general = site.FetchConfig(generalName, http);
-  if (general.status != 200) {
-    return {kUnreadable, "", "cannot read " + Where(site, generalName) + ": " + WhyUnreadable(general), {}};
-  }
-  const FetchResult game = site.FetchConfig(gameName, http);
-  if (game.status != 200 && game.status != 404) {
-    return {kUnreadable, "", "cannot read " + Where(site, gameName) + ": " + WhyUnreadable(game), {}};
-  }
-
-  std::vector<std::unique_ptr<ConfigFile>> files;
-  files.push_back(std::make_unique<ConfigFile>(generalName, general.body));
-  Findings findings;
-  if (game.status == 200) {
-    files.push_back(std::make_unique<ConfigFile>(gameName, game.body));
-  } else {
-    findings.push_back(Finding{Severity::kWarning, "missing-file", gameName, 0, "",
-                               "there is no such file, so the general file alone applies to game " +
-                                   std::to_string(gameNumber) + "."});
-  }
-  std::vector<const ConfigFile*> loadOrder;
-  for (const auto& file : files) {
-    loadOrder.push_back(file.get());
-    Findings own = CheckConfigFile(*file);
-    findings.insert(findings.end(), own.begin(), own.end());
-  }
-
-  const EffectiveConfiguration effective = MergeConfiguration(loadOrder);
-  if (!effective.config.FindForceEntry(kLatestEntry)) {
-    // Compared with the empty text, every installed version, none included, is current.
-    findings.push_back(Finding{Severity::kError, "version", generalName, 0, "[forceupdate] latest",
-                               "neither file names the newest version, so it is read as 0.0.0.0: every installed "
-                               "copy counts as current, and a player without the main downloader gets nothing."});
-  }
-  PictureResults pictures =
-      CheckPictures(effective, [&](const std::string& address) { return site.FetchPicture(address, http); });
-  LayoutResults layout = CheckLayout(effective, pictures.skin);
-  findings.insert(findings.end(), pictures.findings.begin(), pictures.findings.end());
-  findings.insert(findings.end(), layout.findings.begin(), layout.findings.end());
-  SortFindings(findings, {generalName, gameName});
-
-  const bool errors = std::any_of(findings.begin(), findings.end(),
-                                  [](const Finding& f) { return f.severity == Severity::kError; });
-  const ReportInput input{site, gameNumber, gameName, loadOrder, effective, pictures, layout, findings};
-  return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings};
+CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
+                  const CheckKeys& keys) {
+  return SiteChecker(site, gameNumber, http, installers, keys).Run();
 }
 
 }  // namespace check

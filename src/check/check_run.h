@@ -6,6 +6,8 @@
 
 #include "check/fetch.h"
 #include "check/finding.h"
+#include "check/installer_check.h"
+#include "check/signature_check.h"
 #include "check/site.h"
 
 namespace check {
@@ -19,6 +21,14 @@ struct CheckRun {
   Findings findings;    // as the report lists them
 };
 
-CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http);
+// The start-up fetches (both files and the pictures) share this much time in the program.
+inline constexpr uint64_t kStartupBudgetMs = 60000;
+
+// `installers` fetches an installer address; none, or a site that is a folder (not yet
+// served), leaves the installer unchecked, as the report says. With `keys`, each file's
+// signature is checked as a program built with them would, and a file it refuses is left
+// out of the effective configuration.
+CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http,
+                  const InstallerFetcher& installers = nullptr, const CheckKeys& keys = {});
 
 }  // namespace check

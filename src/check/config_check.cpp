@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "check/closest_name.h"
@@ -39,30 +40,46 @@ class FileChecker {
   }
 
   // ---- the bytes -------------------------------------------------------------------
+  // Bytes that are not GBK matter where the program shows them: in the [ui] values it
+  // reads. Elsewhere (comments, sections and keys it never reads) they only hint that the
+  // file was saved in another encoding.
   void CheckBytes() {
-    int lastLine = 0;
+    const std::unordered_set<int> shown = ShownLines();
     IniFile::ForEachLine(file_.bytes, [&](const IniFile::Line& line) {
-      lastLine = line.number;
       const size_t invalid = FindInvalidGbk(line.text);
       const bool utf8 = LooksLikeUtf8Text(line.text);
       if (invalid != std::string_view::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line.text[invalid]));
-        Add(Severity::kError, "gbk", line.number, "",
-            std::string("byte ") + byte + " at column " + std::to_string(invalid + 1) + " is not GBK" +
-                (utf8 ? ": the line is UTF-8, and the program reads GBK; save the file as GBK."
-                      : ": the program shows it as a wrong character or none."));
+        const std::string what = std::string("byte ") + byte + " at column " + std::to_string(invalid + 1) + " is not GBK";
+        if (shown.count(line.number) == 0) {
+          Add(Severity::kWarning, "gbk", line.number, "",
+              what + ", in a line whose text the program never shows; is the file saved as GBK?");
+        } else {
+          Add(Severity::kError, "gbk", line.number, "",
+              what + (utf8 ? ": the line is UTF-8, and the program reads GBK; save the file as GBK."
+                           : ": the program shows it as a wrong character or none."));
+        }
       } else if (utf8) {
         Add(Severity::kWarning, "utf8", line.number, "",
             "the line reads as UTF-8 text, and the program reads GBK: it would show other characters; "
             "save the file as GBK.");
       }
     });
-    if (file_.receivedBytes > file_.bytes.size()) {
-      Add(Severity::kError, "cut", lastLine, "",
-          "the file has " + std::to_string(file_.receivedBytes) + " bytes and the program reads only the first " +
-              std::to_string(IniFile::kMaxFileBytes) + ", which end in this line: nothing after it is read.");
+  }
+
+  // The lines of the [ui] entries whose values the program reads.
+  std::unordered_set<int> ShownLines() const {
+    std::unordered_set<int> lines;
+    const IniFile::Section* ui = file_.ini.FindSection(kUiSection);
+    if (ui == nullptr) return lines;
+    std::unordered_set<std::string> seen;
+    for (const IniFile::Entry& entry : ui->entries) {
+      if (entry.hasValue && FindUiKey(entry.key) != nullptr && seen.insert(Lower(entry.key)).second) {
+        lines.insert(entry.line);
+      }
     }
+    return lines;
   }
 
   // ---- sections --------------------------------------------------------------------

@@ -8,7 +8,7 @@ ConfigFile::ConfigFile(std::string fileName, std::string received)
     : name(std::move(fileName)),
       receivedBytes(received.size()),
       bytes(std::move(received)) {
-  if (bytes.size() > IniFile::kMaxFileBytes) bytes.resize(IniFile::kMaxFileBytes);
+  if (TooLarge()) bytes.clear();
   ini = IniFile::FromBytes(bytes);
 }
 

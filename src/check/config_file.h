@@ -10,12 +10,15 @@
 namespace check {
 
 struct ConfigFile {
-  // Takes the bytes as received; the program reads only the first IniFile::kMaxFileBytes.
+  // Takes the bytes as received. A file past IniFile::kMaxFileBytes is one the program
+  // does not take at all (its transfer fails), so only its size is kept.
   ConfigFile(std::string name, std::string received);
 
+  bool TooLarge() const { return receivedBytes > IniFile::kMaxFileBytes; }
+
   std::string name;      // below the base: "pdrop.dat" or "games/18.dat"
-  size_t receivedBytes;  // more than `bytes` holds when the file passes the reader's cap
-  std::string bytes;     // what the program reads
+  size_t receivedBytes;
+  std::string bytes;     // what the program reads: empty for a file too large
   IniFile ini;
 };
 

@@ -14,6 +14,8 @@ struct FetchResult {
   int32_t status = 0;   // the HTTP status; 0 when there was no answer
   std::string body;     // at most kMaxFetchBytes
   std::string failure;  // why there was no answer
+  uint64_t elapsedMs = 0;  // how long the transfer took; 0 for a file read from a folder
+  bool stalled = false;    // given up as the program gives up a transfer that barely moves
 };
 
 // One byte more than the largest file the program takes (a skin picture), so that a
@@ -21,10 +23,19 @@ struct FetchResult {
 inline constexpr size_t kMaxFetchBytes = static_cast<size_t>(kMaxSkinFileBytes) + 1;
 // A whole transfer, however slowly the server sends, ends within this time.
 inline constexpr uint32_t kFetchDeadlineMs = 60000;
+// Redirects are followed as the program's client follows them: at most this many, only to
+// http or https, and never from https to plain http.
+inline constexpr int kMaxRedirects = 10;
+
+// Why the program would not follow a redirect from `from` to `to`, the redirect number
+// `redirects` (0 for the first) of a transfer; null when it would follow it.
+const char* RedirectRefusal(const std::string& from, const std::string& to, int redirects);
 
 using Fetcher = std::function<FetchResult(const std::string& address)>;
 
 // An HTTP GET through the platform's client, within kMaxFetchBytes and kFetchDeadlineMs.
+// A transfer that moves fewer than net::kProgressFloorBytes in net::kProgressWindowMs is
+// given up and marked stalled.
 FetchResult HttpFetch(const std::string& address);
 
 }  // namespace check

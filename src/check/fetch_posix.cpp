@@ -1,8 +1,11 @@
-#include "check/fetch.h"
+#include "check/fetch_posix.h"
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
+
+#include "net/transfer_watch.h"
 
 namespace check {
 namespace {
@@ -11,48 +14,138 @@ struct CurlCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
-// Keeps at most kMaxFetchBytes; returning less than offered makes libcurl stop.
+uint64_t NowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+struct Receiver {
+  BodySink& sink;
+  uint64_t maxBytes;
+  bool tooLarge = false;
+  bool failed = false;
+};
+
+// Keeps at most maxBytes; returning less than offered makes libcurl stop.
 size_t KeepWithinLimit(char* data, size_t size, size_t count, void* target) {
-  auto& body = *static_cast<std::string*>(target);
+  auto& receiver = *static_cast<Receiver*>(target);
   const size_t offered = size * count;
-  const size_t room = kMaxFetchBytes - body.size();
-  body.append(data, offered < room ? offered : room);
-  return offered <= room ? offered : 0;
+  const uint64_t room = receiver.maxBytes - receiver.sink.Kept();
+  const size_t kept = offered < room ? offered : static_cast<size_t>(room);
+  if (!receiver.sink.Append(data, kept)) {
+    receiver.failed = true;
+    return 0;
+  }
+  if (kept < offered) receiver.tooLarge = true;
+  return kept == offered ? offered : 0;
+}
+
+// The program's rule for a transfer that barely moves, over one request.
+struct StallWatch {
+  net::TransferWatch watch;
+  bool stalled = false;
+};
+
+int GiveUpWhenStalled(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& stall = *static_cast<StallWatch*>(target);
+  if (stall.watch.ShouldGiveUp(NowMs(), static_cast<int64_t>(received))) stall.stalled = true;
+  return stall.stalled ? 1 : 0;
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 }  // namespace
 
-FetchResult HttpFetch(const std::string& address) {
+FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t maxBytes, uint64_t deadlineMs,
+                         bool& tooLarge) {
   FetchResult result;
+  tooLarge = false;
+  const uint64_t started = NowMs();
   const std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
   if (!curl) {
     result.failure = "the HTTP client could not start";
     return result;
   }
   CURL* handle = curl.get();
-  curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+  Receiver receiver{sink, maxBytes};
+  StallWatch stall{net::TransferWatch(started, 0)};
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);  // as the program's client does
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);  // followed below, as the program does
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(kFetchDeadlineMs));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, KeepWithinLimit);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, GiveUpWhenStalled);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stall);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = curl_easy_perform(handle);
+  std::string current = address;
+  CURLcode code = CURLE_OK;
   long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  for (int redirects = 0;; ++redirects) {
+    sink.Clear();
+    const uint64_t now = NowMs();
+    const uint64_t leftMs = deadlineMs == 0 ? 0 : (started + deadlineMs > now ? started + deadlineMs - now : 1);
+    curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(leftMs));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(leftMs && leftMs < 30000 ? leftMs : 30000));
+    stall.watch = net::TransferWatch(now, 0);
+    code = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    if (code != CURLE_OK || !IsRedirect(status) || location == nullptr) break;
+    const std::string next = location;
+    if (const char* refusal = RedirectRefusal(current, next, redirects)) {
+      sink.Clear();
+      result.failure = std::string(refusal) + " (to " + next + ")";
+      result.elapsedMs = NowMs() - started;
+      return result;
+    }
+    current = next;
+  }
+  result.elapsedMs = NowMs() - started;
   // A body stopped at the limit keeps its status: it is too large, not missing.
-  const bool stoppedAtLimit = code == CURLE_WRITE_ERROR && result.body.size() == kMaxFetchBytes;
-  if (code != CURLE_OK && !stoppedAtLimit) {
-    result.status = 0;
-    result.body.clear();
-    result.failure = curl_easy_strerror(code);
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && receiver.tooLarge)) {
+    sink.Clear();
+    result.stalled = stall.stalled;
+    result.failure = stall.stalled     ? "fewer than 1 KiB arrived in 30 s"
+                     : receiver.failed ? "the body could not be kept"
+                                       : curl_easy_strerror(code);
     return result;
   }
+  tooLarge = receiver.tooLarge;
   result.status = static_cast<int32_t>(status);
+  return result;
+}
+
+namespace {
+
+class StringSink final : public BodySink {
+ public:
+  explicit StringSink(std::string& body) : body_(body) {}
+  bool Append(const char* data, size_t size) override {
+    body_.append(data, size);
+    return true;
+  }
+  void Clear() override { body_.clear(); }
+  uint64_t Kept() const override { return body_.size(); }
+
+ private:
+  std::string& body_;
+};
+
+}  // namespace
+
+FetchResult HttpFetch(const std::string& address) {
+  std::string body;
+  StringSink sink(body);
+  bool tooLarge = false;
+  // A body past kMaxFetchBytes ends there with its status, which shows it is too large.
+  FetchResult result = CurlTransfer(address, sink, kMaxFetchBytes, kFetchDeadlineMs, tooLarge);
+  result.body = std::move(body);
   return result;
 }
 

@@ -17,15 +17,24 @@ bool WithinLimit(int32_t, int32_t received, uint32_t) { return static_cast<size_
 FetchResult HttpFetch(const std::string& address) {
   FetchResult result;
   net::TimeBudget time(kFetchDeadlineMs);
+  const ULONGLONG started = ::GetTickCount64();
   // The engine's own limit lies a chunk further, so the callback stops the transfer first.
   const net::FetchLimits limits{static_cast<int64_t>(kMaxFetchBytes + net::kChunkSize), &time};
   result.status = net::HttpGet(address, result.body, limits, WithinLimit);
+  const uint64_t elapsed = ::GetTickCount64() - started;
   if (result.body.size() >= kMaxFetchBytes) {
     result.body.resize(kMaxFetchBytes);
   } else if (time.exhausted()) {
     result = FetchResult{0, std::string(), "the transfer did not end within the time limit"};
+  } else if (result.status == 0 && elapsed >= net::kProgressWindowMs) {
+    // The engine gives up a transfer that barely moves; nothing else of it takes this long.
+    result = FetchResult{0, std::string(), "fewer than 1 KiB arrived in 30 s"};
+    result.stalled = true;
   }
-  if (result.status == 0 && result.failure.empty()) result.failure = "no answer from the server";
+  if (result.status == 0 && result.failure.empty()) {
+    result.failure = "no answer from the server, or a redirect the program does not follow";
+  }
+  result.elapsedMs = elapsed;
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/frame_size.h"
 #include "config/configuration.h"
 
 namespace check {
@@ -33,7 +34,8 @@ class LayoutChecker {
   LayoutChecker(const EffectiveConfiguration& effective, const ui::SkinPictures& pictures)
       : effective_(effective) {
     ui::PlatformMetrics metrics;
-    metrics.framedClientSize = ui::kDefaultWindowSize;
+    const FramedClient framed = FramedClientSize();
+    metrics.framedClientSize = framed.size;
     metrics.screenSize = {1024, 768};
     const Configuration& config = effective.config;
     metrics.link1TextSize = {0, config.webLink1Text.empty() ? 0 : kLinkTextHeight};
@@ -42,7 +44,8 @@ class LayoutChecker {
     results_.window = results_.layout.clientSize;
     windowText_ = std::to_string(results_.window.width) + " x " + std::to_string(results_.window.height) +
                   (results_.layout.frameless ? " window that the background picture makes"
-                                             : " framed window (no background picture)");
+                                             : " client area of the framed window (no background picture; " +
+                                                   std::string(framed.source) + ")");
   }
 
   LayoutResults Run() {

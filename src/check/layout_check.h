@@ -13,8 +13,8 @@ struct LayoutResults {
   Findings findings;
 };
 
-// Without a background picture the window keeps its 400 x 200 frame, whose client area
-// the platform's frame makes smaller still; the controls are held to the outer size then.
+// Without a background picture the window keeps its 400 x 200 frame, and the controls
+// must stay in the client area the platform's frame leaves.
 // A link's width follows its text, and the caption label is wider than its text, so of
 // these only the top-left corner must lie inside.
 LayoutResults CheckLayout(const EffectiveConfiguration& effective, const ui::SkinPictures& pictures);

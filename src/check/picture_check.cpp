@@ -50,8 +50,15 @@ class PictureChecker {
 
   void Fetch(PictureOutcome& outcome, std::string_view extension, ui::Size& size) {
     const FetchResult answer = fetch_(outcome.address);
-    const std::string label = KeyLabel(kUiSection, outcome.key);
+    outcome.elapsedMs = answer.elapsedMs;
     outcome.fetched = answer.status == 200;
+    if (answer.stalled) {
+      outcome.givenUp = true;
+      outcome.summary = "given up: " + answer.failure;
+      Add(Severity::kError, "slow", outcome,
+          answer.failure + ": the program gives such a transfer up, and the window goes on without the picture.");
+      return;
+    }
     if (!outcome.fetched) {
       outcome.summary = answer.status == 0 ? "no answer: " + answer.failure : "HTTP " + std::to_string(answer.status);
       Add(Severity::kWarning, "picture-fetch", outcome,

@@ -1,6 +1,7 @@
 // The three skin pictures the window fetches, got and decoded as the program does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct PictureOutcome {
   Origin origin;
   bool fetched = false;  // the answer was 200, as the program counts it
   std::string summary;   // for the report: "372 x 80 JPEG", "HTTP 404", ...
+  uint64_t elapsedMs = 0;  // how long its transfer took
+  bool givenUp = false;    // a transfer the program gives up as barely moving
 };
 
 struct PictureResults {

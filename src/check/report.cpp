@@ -53,11 +53,7 @@ std::string Heading(const ReportInput& input) {
 
 std::string FilesSection(const ReportInput& input) {
   Table table;
-  for (const ConfigFile* file : input.files) {
-    std::string size = std::to_string(file->receivedBytes) + " bytes";
-    table.Add({file->name, size});
-  }
-  if (input.files.size() < 2) table.Add({input.gameFileName, "not found"});
+  for (const FileState& file : input.fileStates) table.Add({file.name, ConsoleText(file.state)});
   return "\nfiles\n" + table.Text("  ");
 }
 
@@ -84,7 +80,19 @@ std::string PicturesSection(const ReportInput& input) {
   const std::string size = std::to_string(layout.window.width) + " x " + std::to_string(layout.window.height);
   return "\npictures\n" + table.Text("  ") + "\nwindow\n  " +
          (layout.layout.frameless ? size + " without a frame: the background picture's size\n"
-                                  : size + " with a frame: no background picture is shown\n");
+                                  : size + " inside a frame: no background picture is shown\n");
+}
+
+std::string InstallersSection(const ReportInput& input) {
+  if (!input.installersChecked) {
+    return "\ninstaller\n  not checked: the files are read from a folder; check the served site for it\n";
+  }
+  Table table;
+  for (const InstallerOutcome& installer : input.installers.installers) {
+    table.Add({installer.which, OriginText(installer.origin), ConsoleText(installer.address)});
+    table.Add({"", "", ConsoleText(installer.summary)});
+  }
+  return "\ninstaller\n" + table.Text("  ");
 }
 
 std::string FindingsSection(const Findings& findings) {
@@ -108,8 +116,9 @@ std::string FormatReport(const ReportInput& input) {
   const size_t errors = std::count_if(input.findings.begin(), input.findings.end(),
                                       [](const Finding& f) { return f.severity == Severity::kError; });
   const size_t warnings = input.findings.size() - errors;
-  return Heading(input) + FilesSection(input) + EffectiveSection(input.effective) + PicturesSection(input) +
-         FindingsSection(input.findings) + "\n" + Plural(errors, "error") + ", " + Plural(warnings, "warning") +
+  return Heading(input) + FilesSection(input) + input.signatures + EffectiveSection(input.effective) +
+         PicturesSection(input) + InstallersSection(input) + FindingsSection(input.findings) + "\n" +
+         Plural(errors, "error") + ", " + Plural(warnings, "warning") +
          "\n";
 }
 

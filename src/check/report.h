@@ -9,21 +9,31 @@
 #include "check/config_file.h"
 #include "check/effective_config.h"
 #include "check/finding.h"
+#include "check/installer_check.h"
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/site.h"
 
 namespace check {
 
+// A configuration file as the check found it: "1234 bytes", "not found", ...
+struct FileState {
+  std::string name;
+  std::string state;
+};
+
 struct ReportInput {
   const Site& site;
   int32_t gameNumber;
-  std::string gameFileName;
-  const std::vector<const ConfigFile*>& files;  // those read, in load order
+  const std::vector<FileState>& fileStates;     // both files, in load order
+  const std::vector<const ConfigFile*>& files;  // those the program loads, in load order
   const EffectiveConfiguration& effective;
   const PictureResults& pictures;
   const LayoutResults& layout;
+  const InstallerResults& installers;
+  bool installersChecked;
   const Findings& findings;  // in the order to show
+  const std::string& signatures;  // the signatures section, empty when no keys were given
 };
 
 std::string FormatReport(const ReportInput& input);

@@ -60,8 +60,9 @@ Site Site::Folder(std::string folder, std::string servedAt) {
 }
 
 Site Site::Address(std::string base) {
-  std::string servedAt = base;
-  return Site(false, std::move(base), std::move(servedAt));
+  Site site(false, base, base);
+  site.base_ = std::move(base);  // as the program takes its base: the names go right after it
+  return site;
 }
 
 FetchResult Site::FetchConfig(const std::string& name, const Fetcher& http) const {

@@ -18,7 +18,8 @@ class Site {
   static Site Address(std::string base);
 
   bool IsFolder() const { return isFolder_; }
-  const std::string& Base() const { return base_; }          // ends in "/"
+  // A folder's ends in "/"; an address is kept as given, as the program keeps its base.
+  const std::string& Base() const { return base_; }
   const std::string& ServedAt() const { return servedAt_; }  // ends in "/"
 
   // `name` below the base, such as "games/18.dat".

@@ -1,21 +1,50 @@
 #include "config/remote_config_win.h"
 
+#include <ctime>
+
+#include "build_settings.h"
 #include "config/ini_file.h"
 #include "config/remote_config.h"
+#include "config/serial_store_win.h"
+#include "config/signature_verify.h"
 #include "net/http_win.h"
 
 namespace {
 
-void LoadIfFetched(Configuration& config, const std::string& url, net::TimeBudget& budget) {
+// Whether a fetched file may be loaded; records its serial when it may.
+bool Accept(const std::string& name, const std::string& text, const signed_config::TrustedKeys& trusted,
+            std::vector<std::string>& refusals) {
+  if (!trusted.required) return true;
+  signed_config::Verdict verdict;
+  if (trusted.keys.empty()) {
+    verdict.reason = "no usable key in the build";
+  } else {
+    const signed_config::Expectations expected{name, static_cast<int64_t>(std::time(nullptr)),
+                                               signed_config::HighestAcceptedSerial(name)};
+    verdict = signed_config::Judge(text, expected, trusted.keys, signed_config::SystemVerify);
+  }
+  if (!verdict.accepted) {
+    refusals.push_back(name + " refused: " + verdict.reason);
+    return false;
+  }
+  signed_config::RecordAcceptedSerial(name, verdict.serial);
+  return true;
+}
+
+void LoadIfFetched(Configuration& config, const std::string& base, const std::string& name, net::TimeBudget& budget,
+                   const signed_config::TrustedKeys& trusted, std::vector<std::string>& refusals) {
   std::string text;
-  if (net::HttpGetWhole(url, text, {static_cast<int64_t>(IniFile::kMaxFileBytes), &budget}) == 200)
-    config.LoadFromIniBytes(text);
+  if (net::HttpGetWhole(base + name, text, {static_cast<int64_t>(IniFile::kMaxFileBytes), &budget}) != 200) return;
+  if (Accept(name, text, trusted, refusals)) config.LoadFromIniBytes(text);
 }
 
 }  // namespace
 
-void LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments, net::TimeBudget& budget) {
+std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments,
+                                          net::TimeBudget& budget, const signed_config::TrustedKeys& trusted) {
   const std::string base = ConfigBaseFor(arguments);
-  LoadIfFetched(config, GeneralConfigUrl(base), budget);
-  LoadIfFetched(config, GameConfigUrl(base), budget);
+  std::vector<std::string> refusals;
+  LoadIfFetched(config, base, GeneralConfigName(), budget, trusted, refusals);
+  LoadIfFetched(config, base, GameConfigName(build::kGameNumber, build::kGameSuffix), budget, trusted, refusals);
+  return refusals;
 }

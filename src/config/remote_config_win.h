@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_keys.h"
 #include "config/configuration.h"
 #include "net/transfer_watch.h"
 
@@ -11,4 +12,8 @@
 // `arguments` (the program's arguments) select, within what is left of `budget`, and
 // loads each one that arrives with status 200 over `config`. Failures are silent and
 // leave the values as they were. The files are read from memory: nothing touches disk.
-void LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments, net::TimeBudget& budget);
+// When `trusted` requires signatures, a file that is not accepted counts as not fetched;
+// the result then holds one line per refused file for the run log
+// ("pdrop.dat refused: expired").
+std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments,
+                                          net::TimeBudget& budget, const signed_config::TrustedKeys& trusted);

@@ -6,16 +6,43 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "install/start_rights.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
 
-// The shell process's own token, duplicated as a primary token; empty where no desktop
-// shell runs (a service session, or Wine, which has no shell process of its own).
-platform::KernelHandle DesktopUserToken();
+// Our own token's elevation type; kDefault where the system has none to tell.
+TokenElevation OwnElevation();
+
+struct DesktopShell {
+  platform::KernelHandle token;  // the shell's token as a primary token; empty when not found
+  ShellTokenFacts facts;
+};
+
+// The desktop shell process's token and what it is; nothing found where no shell runs
+// (a service session, or Wine, which has no shell process of its own).
+DesktopShell FindDesktopShell();
+
+// The rights to start a program or write a user's file with, from our token and the
+// shell's, with the token to use for kShellToken.
+struct StartRightsChoice {
+  RightsChoice choice;
+  platform::KernelHandle token;
+};
+StartRightsChoice ChooseDesktopRights();
+
+// Asks the desktop shell to start the program through its automation object, so that it
+// runs inside the shell's own rights; false when the shell could not be reached or
+// refused. For where the system will not start a process with another token.
+bool StartThroughShell(const std::wstring& path, const std::wstring& parameters, const std::wstring& directory,
+                       int show);
 
 // Makes the calling thread act as the user of `token` until the object dies; nothing
-// happens for an empty token. `active` tells whether it took effect.
+// happens for an empty token. `active` tells whether it took effect. Acting on in our
+// own rights after a failed return to them would do the user's work as administrator
+// and ours as the user: a failed return ends the process.
 class ActAsUser {
  public:
   explicit ActAsUser(HANDLE token);

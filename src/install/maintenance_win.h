@@ -2,13 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "install/staging_folder_win.h"
 
 // Runs "uninst.exe" from `dir` (the copy's folder, ending in "\") hidden with " /S" and
 // waits for it at most a minute, when it is the publisher's signed program; it works in
-// a staging folder only administrators can write. Its outcome is not needed:
+// a staging folder only administrators can write, made into `workFolder`. Keep that
+// folder until the program ends: an uninstaller may copy itself there and start the
+// copy, which goes on after the original has ended. Its outcome is not needed:
 // installing follows anyway.
-void RunUninstaller(const std::string& dir);
+void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFolder>& workFolder);
 
 // Downloads the software list into the folder of the copy installed under the first
 // product name, in up to five attempts within a minute, logging each outcome to the run

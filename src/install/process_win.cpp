@@ -1,5 +1,7 @@
 #include "install/process_win.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "install/desktop_shell_win.h"
@@ -32,22 +34,51 @@ bool NameIs(const wchar_t* entry, const wchar_t* name) {
   return _wcsnicmp(entry, name, length) == 0 && entry[length] == L'=';
 }
 
-// Our environment with TEMP and TMP set to `tempFolder` and PATH to the system's own
-// folders, as a block for CreateProcess.
+// What an elevated program is told of ours: where the user's profile and the shared
+// program folders are, and the processor and system. Anything else in our environment
+// may have been set by an ordinary process of the user, and is not passed on.
+constexpr const wchar_t* kPassedOn[] = {
+    L"ALLUSERSPROFILE",      L"APPDATA",           L"CommonProgramFiles",     L"CommonProgramFiles(x86)",
+    L"CommonProgramW6432",   L"COMPUTERNAME",      L"HOMEDRIVE",              L"HOMEPATH",
+    L"LOCALAPPDATA",         L"NUMBER_OF_PROCESSORS", L"OS",                  L"PATHEXT",
+    L"PROCESSOR_ARCHITECTURE", L"PROCESSOR_ARCHITEW6432", L"PROCESSOR_IDENTIFIER", L"PROCESSOR_LEVEL",
+    L"PROCESSOR_REVISION",   L"ProgramData",       L"ProgramFiles",           L"ProgramFiles(x86)",
+    L"ProgramW6432",         L"PUBLIC",            L"USERDOMAIN",             L"USERNAME",
+    L"USERPROFILE",
+};
+
+bool IsPassedOn(const wchar_t* entry) {
+  for (const wchar_t* name : kPassedOn) {
+    if (NameIs(entry, name)) return true;
+  }
+  return false;
+}
+
+// An environment block for CreateProcess: the allowed entries of ours; the system's
+// folders as the system names them, not as our environment says; PATH holding only
+// those; TEMP and TMP naming `tempFolder`.
 std::vector<wchar_t> SealedEnvironment(const std::wstring& tempFolder) {
-  std::vector<wchar_t> block;
-  auto add = [&block](const std::wstring& entry) { block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1); };
+  std::vector<std::wstring> entries;
   if (wchar_t* strings = ::GetEnvironmentStringsW()) {
     for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
-      if (!NameIs(entry, L"TEMP") && !NameIs(entry, L"TMP") && !NameIs(entry, L"PATH")) add(entry);
+      if (IsPassedOn(entry)) entries.emplace_back(entry);
     }
     ::FreeEnvironmentStringsW(strings);
   }
   const std::wstring system = SystemFolder(::GetSystemDirectoryW);
   const std::wstring windows = SystemFolder(::GetSystemWindowsDirectoryW);
-  add(L"PATH=" + system + L";" + windows + L";" + system + L"\\Wbem");
-  add(L"TEMP=" + tempFolder);
-  add(L"TMP=" + tempFolder);
+  entries.push_back(L"ComSpec=" + system + L"\\cmd.exe");
+  entries.push_back(L"PATH=" + system + L";" + windows + L";" + system + L"\\Wbem");
+  entries.push_back(L"SystemDrive=" + windows.substr(0, 2));
+  entries.push_back(L"SystemRoot=" + windows);
+  entries.push_back(L"TEMP=" + tempFolder);
+  entries.push_back(L"TMP=" + tempFolder);
+  entries.push_back(L"windir=" + windows);
+  // The system expects the block sorted by name, without regard to case.
+  std::sort(entries.begin(), entries.end(),
+            [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
   block.push_back(L'\0');
   return block;
 }
@@ -56,6 +87,54 @@ std::vector<wchar_t> SealedEnvironment(const std::wstring& tempFolder) {
 // folder, which is the user's.
 bool IsAbsolute(const std::wstring& path) {
   return (path.size() > 3 && path[1] == L':' && path[2] == L'\\') || path.compare(0, 2, L"\\\\") == 0;
+}
+
+// Where the started program loads its DLLs from: System32 before its own folder, nothing
+// from the network, nothing written by a low-integrity process. This blunts DLL planting
+// beside a program that must run from a folder the user can write.
+// (The policy bits are Windows 10's; our headers declare them only for that target.)
+constexpr DWORD64 kImageLoadNoRemote = 1ULL << 52;
+constexpr DWORD64 kImageLoadNoLowLabel = 1ULL << 56;
+constexpr DWORD64 kImageLoadPreferSystem32 = 1ULL << 60;
+constexpr DWORD64 kImageLoadPolicy = kImageLoadPreferSystem32 | kImageLoadNoRemote | kImageLoadNoLowLabel;
+
+struct CreateArgs {
+  const wchar_t* path;
+  wchar_t* commandLine;
+  DWORD flags;
+  void* environment;
+  const wchar_t* folder;
+  STARTUPINFOW startup;
+};
+
+// CreateProcess with the image load policy; false when the system would not take the
+// policy or the start failed with it.
+bool CreateWithImageLoadPolicy(CreateArgs args, PROCESS_INFORMATION& process) {
+  SIZE_T size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  if (size == 0) return false;
+  std::vector<unsigned char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
+  DWORD64 policy = kImageLoadPolicy;
+  STARTUPINFOEXW extended = {};
+  extended.StartupInfo = args.startup;
+  extended.StartupInfo.cb = sizeof(extended);
+  extended.lpAttributeList = attributes;
+  const bool started =
+      ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy, sizeof(policy),
+                                  nullptr, nullptr) &&
+      ::CreateProcessW(args.path, args.commandLine, nullptr, nullptr, FALSE, args.flags | EXTENDED_STARTUPINFO_PRESENT,
+                       args.environment, args.folder, &extended.StartupInfo, &process);
+  ::DeleteProcThreadAttributeList(attributes);
+  return started;
+}
+
+// Systems older than the policy refuse it: there the program starts without.
+bool CreateWithOwnRights(CreateArgs args, PROCESS_INFORMATION& process) {
+  return CreateWithImageLoadPolicy(args, process) ||
+         ::CreateProcessW(args.path, args.commandLine, nullptr, nullptr, FALSE, args.flags, args.environment,
+                          args.folder, &args.startup, &process);
 }
 
 }  // namespace
@@ -80,12 +159,11 @@ platform::KernelHandle ExecuteProgram(const ProgramStart& start) {
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT;
   void* block = environment.empty() ? nullptr : environment.data();
   const wchar_t* folder = directory.empty() ? nullptr : directory.c_str();
-  const BOOL started =
+  const bool started =
       start.userToken
           ? ::CreateProcessWithTokenW(start.userToken, 0, path.c_str(), &commandLine[0], flags, block, folder,
-                                      &startup, &process)
-          : ::CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags, block, folder, &startup,
-                             &process);
+                                      &startup, &process) != FALSE
+          : CreateWithOwnRights({path.c_str(), &commandLine[0], flags, block, folder, startup}, process);
   if (!started) return {};
   ::CloseHandle(process.hThread);
   return platform::KernelHandle(process.hProcess);
@@ -101,15 +179,31 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode) {
   return true;
 }
 
-StartRoute StartAsDesktopUser(ProgramStart start) {
-  const platform::KernelHandle token = DesktopUserToken();
-  return StartWithDesktopToken(std::move(start), token.get());
+StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason) {
+  const StartRightsChoice rights = ChooseDesktopRights();
+  return StartWithRights(std::move(start), rights.choice, rights.token.get(), reason, StartThroughShell);
 }
 
-StartRoute StartWithDesktopToken(ProgramStart start, HANDLE desktopToken) {
-  start.userToken = desktopToken;
-  if (!ExecuteProgram(start)) return StartRoute::kNotStarted;
-  return desktopToken ? StartRoute::kAsDesktopUser : StartRoute::kDirect;
+StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDLE shellToken, std::string* reason,
+                           ShellStarter throughShell) {
+  auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return StartRoute::kNotStarted;
+  };
+  if (choice.rights == StartRights::kNone) return refuse(choice.reason);
+  if (choice.rights == StartRights::kOwn) {
+    start.userToken = nullptr;
+    if (ExecuteProgram(start)) return StartRoute::kDirect;
+    return refuse("start failed (error " + std::to_string(::GetLastError()) + ")");
+  }
+  start.userToken = shellToken;
+  if (ExecuteProgram(start)) return StartRoute::kAsDesktopUser;
+  const DWORD error = ::GetLastError();
+  if (ShellMayStartInstead(error) && throughShell &&
+      throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),
+                   start.hidden ? SW_HIDE : SW_SHOWNORMAL))
+    return StartRoute::kThroughShell;
+  return refuse("start failed (error " + std::to_string(error) + ")");
 }
 
 }  // namespace install

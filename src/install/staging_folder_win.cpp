@@ -1,5 +1,6 @@
 #include "install/staging_folder_win.h"
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include "platform/text_win.h"
@@ -9,6 +10,7 @@ namespace {
 
 constexpr wchar_t kProtectedFolder[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr int kNameAttempts = 16;
+constexpr wchar_t kNamePrefix[] = L"pdrop-";
 
 // The random part of a folder name: nobody can make the folder beforehand to have it
 // refused, or guess where it will be.
@@ -23,7 +25,7 @@ std::wstring RandomName() {
     const unsigned long long mixed = now.QuadPart ^ (static_cast<unsigned long long>(::GetCurrentProcessId()) << 40);
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
   }
-  std::wstring name = L"pdrop-";
+  std::wstring name = kNamePrefix;
   for (unsigned char b : bytes) {
     name += L"0123456789abcdef"[b >> 4];
     name += L"0123456789abcdef"[b & 15];
@@ -75,7 +77,43 @@ void RemoveTree(const std::wstring& folder) {
   ::RemoveDirectoryW(folder.c_str());
 }
 
+constexpr ULONGLONG kStaleAfter100ns = 24ULL * 60 * 60 * 10000000;  // a day
+
+ULONGLONG Ticks(const FILETIME& time) { return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
+
 }  // namespace
+
+// True when the folder, opened as itself, is owned by the Administrators: one of ours,
+// not one an ordinary process made to have us remove what it put inside.
+bool OwnedByAdministrators(const std::wstring& folder) {
+  platform::FileHandle held(::CreateFileW(folder.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+  if (!held) return false;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(held.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+    return false;
+  const SecurityDescriptor owned(descriptor);
+  return owner && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+}
+
+void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now,
+                               bool (*ours)(const std::wstring&)) {
+  if (parent.empty() || PassesThroughReparsePoint(parent)) return;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileW((parent + L"\\" + kNamePrefix + L"*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring folder = parent + L"\\" + entry.cFileName;
+    const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool stale = Ticks(now) > Ticks(entry.ftCreationTime) + kStaleAfter100ns;
+    if (plainFolder && stale && ours(folder)) RemoveTree(folder);
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+}
 
 SecurityDescriptor StagingFolderSecurity() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -99,7 +137,14 @@ bool PassesThroughReparsePoint(const std::wstring& path) {
   }
 }
 
-StagingFolder::StagingFolder() { Create(WindowsTemp()); }
+StagingFolder::StagingFolder() {
+  // A run that was cancelled, or killed, could not remove its folder.
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const std::wstring temp = WindowsTemp();
+  RemoveStaleStagingFolders(temp, now);
+  Create(temp);
+}
 
 StagingFolder::StagingFolder(const std::wstring& parent) { Create(parent); }
 

@@ -29,9 +29,17 @@ SecurityDescriptor StagingFolderSecurity();
 // A path component that does not exist ends the check: nothing can pass through it.
 bool PassesThroughReparsePoint(const std::wstring& path);
 
+// Removes the staging folders below `parent` that runs which ended without removing
+// their own left behind: plain folders named "pdrop-*", made more than a day before
+// `now` and owned by the Administrators. `ours` tells a folder's owner apart; given only
+// by tests (Wine keeps no owners).
+bool OwnedByAdministrators(const std::wstring& folder);
+void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now,
+                               bool (*ours)(const std::wstring&) = OwnedByAdministrators);
+
 class StagingFolder {
  public:
-  // A new folder below the Windows folder's Temp; check ok().
+  // A new folder below the Windows folder's Temp, after removing stale ones; check ok().
   StagingFolder();
   // A new folder below `parent`; for tests.
   explicit StagingFolder(const std::wstring& parent);

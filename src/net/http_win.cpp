@@ -17,10 +17,11 @@ namespace {
 // on any one wait; the watchdog bounds the transfer as a whole.
 constexpr uint64_t kNetworkWaitLimitMs = 30000;
 
-// Past every cache: a stale configuration would hide a new "latest", and the local cache
-// is a folder the user can write. The header keeps proxies from answering from theirs.
-constexpr DWORD kNoCacheFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE;
-constexpr char kNoCacheHeader[] = "Cache-Control: no-cache\r\n";
+// The local cache is a folder the user can write: nothing is taken from it or put in it.
+// Freshness beyond that is the server's to set with its own response headers. No cookies
+// and no automatic Windows logon: the addresses come from the server.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
+                                INTERNET_FLAG_NO_AUTH;
 
 // No single wait outlasts the transfer's time limit either: not every internet stack ends
 // a wait when the watchdog closes the request under it.
@@ -53,31 +54,93 @@ bool CrackWebAddress(const std::string& url, WebAddress& address) {
   return true;
 }
 
+// WinInet would follow a redirect from https to plain http, so redirects are followed here
+// instead, as the internet stack would, but only to http or https and never from https
+// back to http.
+constexpr DWORD kOwnRedirectFlags = INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr int kMaxRedirects = 10;
+
 // Sends the GET for `address` on `connection` and hands the request to the watchdog,
 // which may close it from now on. False when no response arrived.
 bool SendRequest(HINTERNET connection, const WebAddress& address, uint64_t timeLimitMs, TransferWatchdog& watchdog) {
   const WinInetApi& api = WinInet();
   HINTERNET request = api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
-                                      kNoCacheFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
+                                      kRequestFlags | kOwnRedirectFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
   if (!request) return false;
   LimitWaits(request, timeLimitMs);
   watchdog.Adopt(request);
-  return api.sendRequest(request, kNoCacheHeader, static_cast<DWORD>(-1), nullptr, 0) && !watchdog.gaveUp();
+  return !watchdog.gaveUp() && api.sendRequest(request, nullptr, 0, nullptr, 0) && !watchdog.gaveUp();
+}
+
+// A head field of the watchdog's request as text: the first call only learns the size;
+// any error but "buffer too small" (the field is missing, the handle is not HTTP) gives
+// the empty text. A request the watchdog closed is never used again: its handle may
+// already name something else.
+std::string QueryText(const TransferWatchdog& watchdog, DWORD field) {
+  const HINTERNET request = watchdog.request();
+  DWORD length = 0;
+  if (watchdog.gaveUp() || WinInet().queryInfo(request, field, nullptr, &length, nullptr)) return std::string();
+  if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || length == 0) return std::string();
+  std::string text(length + 1, '\0');
+  if (watchdog.gaveUp() || !WinInet().queryInfo(request, field, &text[0], &length, nullptr)) return std::string();
+  text.resize(text.find('\0'));
+  return text;
+}
+
+bool IsRedirect(const TransferWatchdog& watchdog) {
+  const std::string status = QueryText(watchdog, HTTP_QUERY_STATUS_CODE);
+  return status == "301" || status == "302" || status == "303" || status == "307" || status == "308";
+}
+
+// Where a redirect answer sends the request next, resolved against `url`. False when
+// the answer names no place, or one the program may not go: another scheme than http or
+// https, or plain http after https.
+bool RedirectTarget(const TransferWatchdog& watchdog, std::string& url, WebAddress& address) {
+  const std::string location = QueryText(watchdog, HTTP_QUERY_LOCATION);
+  if (location.empty()) return false;
+  std::string combined(INTERNET_MAX_URL_LENGTH + 1, '\0');
+  DWORD length = static_cast<DWORD>(combined.size());
+  if (!WinInet().combineUrl(url.c_str(), location.c_str(), &combined[0], &length, ICU_NO_ENCODE)) return false;
+  combined.resize(length);
+  WebAddress next;
+  if (!CrackWebAddress(combined, next) || (address.secure && !next.secure)) return false;
+  url = std::move(combined);
+  address = std::move(next);
+  return true;
+}
+
+// Sends the GET for `url` and follows its redirects. On success the watchdog holds the
+// final answer's request and `connection` the connection it was sent on.
+bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, uint64_t timeLimitMs,
+                  TransferWatchdog& watchdog, InternetHandle& connection) {
+  const WinInetApi& api = WinInet();
+  for (int redirects = 0;; ++redirects) {
+    watchdog.CloseRequest();  // before the connection it was sent on
+    connection.reset(api.connect(internet, address.host.c_str(), address.port, nullptr, nullptr,
+                                 INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection || !SendRequest(connection.get(), address, timeLimitMs, watchdog)) return false;
+    if (!watchdog.request()) return false;
+    // A redirect without a place to go is an answer like any other.
+    if (!IsRedirect(watchdog) || QueryText(watchdog, HTTP_QUERY_LOCATION).empty()) return true;
+    if (redirects == kMaxRedirects || !RedirectTarget(watchdog, url, address)) return false;
+  }
 }
 
 class WinInetConnection final : public Connection {
  public:
   WinInetConnection(HINTERNET request, TransferWatchdog& watchdog) : request_(request), watchdog_(watchdog) {}
 
-  std::string StatusText() override { return Query(HTTP_QUERY_STATUS_CODE); }
-  std::string ContentLengthText() override { return Query(HTTP_QUERY_CONTENT_LENGTH); }
-  std::string RawHeaders() override { return Query(HTTP_QUERY_RAW_HEADERS_CRLF); }
+  std::string StatusText() override { return QueryText(watchdog_, HTTP_QUERY_STATUS_CODE); }
+  std::string ContentLengthText() override { return QueryText(watchdog_, HTTP_QUERY_CONTENT_LENGTH); }
+  std::string RawHeaders() override { return QueryText(watchdog_, HTTP_QUERY_RAW_HEADERS_CRLF); }
 
   // Fills the buffer from what has arrived, piece by piece, so that the watchdog sees
   // every byte as it comes rather than once a whole chunk is in.
   size_t Read(char* buffer, size_t capacity) override {
     size_t filled = 0;
-    while (filled < capacity && !failed_) {
+    // A request the watchdog closed is never used again: its handle may already name
+    // something else.
+    while (filled < capacity && !failed_ && !watchdog_.gaveUp()) {
       DWORD available = 0;
       if (!WinInet().queryDataAvailable(request_, &available, 0, 0)) {
         failed_ = true;
@@ -86,6 +149,7 @@ class WinInetConnection final : public Connection {
       if (available == 0) break;  // the body has ended
       DWORD count = 0;
       const DWORD wanted = static_cast<DWORD>(std::min<size_t>(available, capacity - filled));
+      if (watchdog_.gaveUp()) break;
       if (!WinInet().readFile(request_, buffer + filled, wanted, &count)) failed_ = true;
       if (count == 0) break;
       filled += count;
@@ -96,18 +160,6 @@ class WinInetConnection final : public Connection {
   bool ReadFailed() const override { return failed_ || watchdog_.gaveUp(); }
 
  private:
-  // A head field as text: the first call only learns the size; any error but "buffer too
-  // small" (the field is missing, the handle is not HTTP) gives the empty text.
-  std::string Query(DWORD field) {
-    DWORD length = 0;
-    if (WinInet().queryInfo(request_, field, nullptr, &length, nullptr)) return std::string();
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || length == 0) return std::string();
-    std::string text(length + 1, '\0');
-    if (!WinInet().queryInfo(request_, field, &text[0], &length, nullptr)) return std::string();
-    text.resize(text.find('\0'));
-    return text;
-  }
-
   HINTERNET request_;
   TransferWatchdog& watchdog_;
   bool failed_ = false;
@@ -141,13 +193,11 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
   TransferResult result;
   {
     InternetHandle internet(api.open("", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    InternetHandle connection(internet ? api.connect(internet.get(), address.host.c_str(), address.port, nullptr,
-                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 0)
-                                       : nullptr);
+    InternetHandle connection;
     // Declared last: it closes the request before its connection and session close.
     const uint64_t timeLimitMs = limits.budget ? limits.budget->remainingMs() : 0;
     TransferWatchdog watchdog(timeLimitMs);
-    if (connection && SendRequest(connection.get(), address, timeLimitMs, watchdog)) {
+    if (internet && OpenResponse(internet.get(), url, address, timeLimitMs, watchdog, connection)) {
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;

@@ -30,10 +30,11 @@ class TransferWatchdog {
   HINTERNET request() const { return request_.load(); }
   void CountReceived(size_t bytes) { received_.fetch_add(static_cast<int64_t>(bytes)); }
   bool gaveUp() const { return gaveUp_.load(); }
+  // Closes the adopted request now, as before a redirect is followed with a new one.
+  void CloseRequest();
 
  private:
   static void CALLBACK Look(void* self, BOOLEAN);
-  void CloseRequest();
 
   TransferWatch watch_;  // touched only by the timer's callbacks, which never overlap
   std::atomic<HINTERNET> request_{nullptr};

@@ -10,6 +10,7 @@ const WinInetApi& WinInet() {
     WinInetApi a;
     a.open = library.Get<decltype(a.open)>("InternetOpenA");
     a.crackUrl = library.Get<decltype(a.crackUrl)>("InternetCrackUrlA");
+    a.combineUrl = library.Get<decltype(a.combineUrl)>("InternetCombineUrlA");
     a.connect = library.Get<decltype(a.connect)>("InternetConnectA");
     a.openRequest = library.Get<decltype(a.openRequest)>("HttpOpenRequestA");
     a.sendRequest = library.Get<decltype(a.sendRequest)>("HttpSendRequestA");

@@ -12,6 +12,7 @@ namespace net {
 struct WinInetApi {
   decltype(&::InternetOpenA) open = nullptr;
   decltype(&::InternetCrackUrlA) crackUrl = nullptr;
+  decltype(&::InternetCombineUrlA) combineUrl = nullptr;
   decltype(&::InternetConnectA) connect = nullptr;
   decltype(&::HttpOpenRequestA) openRequest = nullptr;
   decltype(&::HttpSendRequestA) sendRequest = nullptr;
@@ -22,7 +23,7 @@ struct WinInetApi {
   decltype(&::InternetCloseHandle) closeHandle = nullptr;
 
   bool complete() const {
-    return open && crackUrl && connect && openRequest && sendRequest && queryInfo && queryDataAvailable &&
+    return open && crackUrl && combineUrl && connect && openRequest && sendRequest && queryInfo && queryDataAvailable &&
            readFile && setOption && closeHandle;
   }
 };

@@ -30,6 +30,28 @@ struct JpegErrorManager {
 
 void DiscardMessage(j_common_ptr) {}  // warnings about damaged data are not shown anywhere
 
+void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+
+void NoMessageText(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+
+void ResetErrors(j_common_ptr cinfo) {
+  cinfo->err->num_warnings = 0;
+  cinfo->err->msg_code = 0;
+}
+
+// The error manager libjpeg's own jpeg_std_error would make, less its table of message
+// texts (nearly 6 KB of the download) that nothing here ever shows.
+void InitErrorManager(JpegErrorManager& error) {
+  error.base = jpeg_error_mgr{};
+  error.base.error_exit = JumpOnError;
+  error.base.emit_message = CountWarning;
+  error.base.output_message = DiscardMessage;
+  error.base.format_message = NoMessageText;
+  error.base.reset_error_mgr = ResetErrors;
+}
+
 void LimitScans(j_common_ptr cinfo) {
   auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (dinfo->input_scan_number > kMaxJpegScans) cinfo->err->error_exit(cinfo);
@@ -111,9 +133,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, PixelBuffer& picture) {
   PixelBuffer decoded;
   JpegJob job{};
   job.picture = &decoded;
-  job.cinfo.err = jpeg_std_error(&job.error.base);
-  job.error.base.error_exit = JumpOnError;
-  job.error.base.output_message = DiscardMessage;
+  InitErrorManager(job.error);
+  job.cinfo.err = &job.error.base;
   job.progress.progress_monitor = LimitScans;
 
   DecodeInto(job, data, size);

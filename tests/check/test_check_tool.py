@@ -21,10 +21,30 @@ FINDING = re.compile(r"^  (error|warning) +(\S+) +(\S+) +(.*)$")
 
 # The local server is asked directly, never through a proxy of the machine's.
 ENV = {name: value for name, value in os.environ.items() if not name.lower().endswith("_proxy")}
+PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
+INSTALLER_PATH = "/download/dazarad.exe"
 
 
-def run_check(*args, timeout=120):
-    return subprocess.run([str(CHECK), *map(str, args)], capture_output=True, timeout=timeout, env=ENV)
+def run_check(*args, timeout=120, env=None):
+    return subprocess.run([str(CHECK), *map(str, args)], capture_output=True, timeout=timeout,
+                          env=dict(ENV, **(env or {})))
+
+
+def signed_programs():
+    """A tiny Windows program, signed by the build's publisher and by a certificate that
+    chains to nothing, with the test root the first chains to; made once per build."""
+    folder = CHECK.parent / "check-installers"
+    signed = {who: folder / f"{who}.exe" for who in ("publisher", "untrusted")}
+    if not all(path.exists() for path in signed.values()):
+        folder.mkdir(parents=True, exist_ok=True)
+        source = folder / "program.c"
+        source.write_text("int main(void) { return 0; }\n")
+        subprocess.run(["x86_64-w64-mingw32-gcc", "-s", "-o", str(folder / "unsigned.exe"), str(source)], check=True)
+        tool = ROOT / "tools" / "make-test-signing"
+        subprocess.run([str(tool), "certs", str(folder), PUBLISHER], check=True, capture_output=True)
+        for who, path in signed.items():
+            subprocess.run([str(tool), "sign", str(folder), who, str(folder / "unsigned.exe"), str(path)], check=True)
+    return signed, folder / "ca.crt"
 
 
 def findings(stdout):
@@ -51,7 +71,7 @@ class KitCopy(unittest.TestCase):
         work = tempfile.TemporaryDirectory(prefix="pdrop2-check-")
         self.addCleanup(work.cleanup)
         self.site = Path(work.name) / "site"
-        shutil.copytree(ROOT / "site", self.site, ignore=shutil.ignore_patterns("*.dat", "download"))
+        shutil.copytree(ROOT / "site", self.site, ignore=shutil.ignore_patterns("*.dat", "download", "keys"))
 
     def make_site(self, *args):
         return subprocess.run([sys.executable, str(self.site / "make-site"), "--check", str(CHECK), *args],
@@ -101,11 +121,41 @@ class Folder(KitCopy):
         line = self.line_of("pdrop2/games/18.dat.in", "captionColor=")
         self.assertIn(("warning", f"games/18.dat:{line}", "color"), findings(made.stdout))
 
-    def test_a_folder_without_the_general_file_cannot_be_read(self):
+    def test_make_site_signs_with_a_key_of_its_own_and_the_check_verifies_with_keys(self):
+        made = self.make_site("--serial", "42")
+        self.assertEqual(made.returncode, 0, made.stderr.decode())
+        self.assertIn("pdrop.dat     key 1, for pdrop.dat, serial 42, no expiry", made.stdout.decode())
+        self.assertEqual((self.site / "keys" / "demo.pem").stat().st_mode & 0o077, 0)
+        folder = self.site / "pdrop2"
+
+        sign = [sys.executable, str(self.site / "sign-config")]
+        other = self.site / "other.pem"
+        subprocess.run([*sign, "new-key", str(other)], check=True, timeout=60)
+        keys = [subprocess.run([*sign, "public-key", str(key)], check=True, capture_output=True, timeout=60)
+                .stdout.decode().strip() for key in (other, self.site / "keys" / "demo.pem")]
+        result = run_check("--keys", keys[0], folder)
+        self.assertEqual(result.returncode, 1)
+        found = findings(result.stdout)
+        self.assertIn(("error", "pdrop.dat", "bad-signature"), found)
+        self.assertIn(("error", "games/18.dat", "bad-signature"), found)
+        # Both files refused: the program runs on its built-in values, as after two 404s.
+        self.assertIn(b"refused by its signature", result.stdout)
+        self.assertIn(("error", "pdrop.dat", "version"), found)
+        # The second of two keys verifies: a key roll-over.
+        self.assertEqual(run_check("--keys", ";".join(keys), folder).returncode, 0)
+        # Without keys (this build's setting) the signature lines are comments.
+        result = run_check(folder)
+        self.assertEqual(result.returncode, 0, result.stdout.decode())
+        self.assertNotIn(b"\nsignatures", result.stdout)
+        result = run_check("--keys", "MFkw", folder)
+        self.assertEqual((result.returncode, result.stderr.decode().strip()),
+                         (2, "pdrop2-check: --keys: key 1 is not the base64 of a P-256 SubjectPublicKeyInfo"))
+
+    def test_a_folder_without_either_file_cannot_be_read(self):
         result = run_check(self.site / "nothing-here")
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, b"")
-        self.assertIn(b"pdrop.dat: there is no such file", result.stderr)
+        self.assertIn(b"games/18.dat: there are no such files", result.stderr)
         self.assertEqual(run_check().returncode, 2, "no site named")
 
 
@@ -124,38 +174,100 @@ class OverHttp(KitCopy):
         for path in sorted((self.site / "pdrop2").rglob("*")):
             if path.is_file() and path.suffix != ".in":
                 self.server.route("/" + path.relative_to(self.site).as_posix(), file=str(path))
+        self.programs, self.roots = signed_programs()
+        self.server.route(INSTALLER_PATH, file=str(self.programs["publisher"]))
 
-    def test_the_served_kit_checks_clean_with_its_pictures_fetched(self):
-        result = run_check(self.base)
+    def check(self, base=None, timeout=120):
+        """The check as a publisher runs it on the served site; the server stands for the
+        internet (the program's built-in addresses reach it as the proxy)."""
+        return run_check("--trusted-roots", self.roots, base or self.base, timeout=timeout,
+                         env={"http_proxy": self.server.url("/")})
+
+    def test_the_served_kit_checks_clean_with_its_pictures_and_installer_fetched(self):
+        result = self.check()
+        out = result.stdout.decode()
+        self.assertEqual(result.returncode, 0, out + result.stderr.decode())
+        self.assertIn("372 x 80 JPEG", out)
+        size = self.programs["publisher"].stat().st_size
+        self.assertEqual(out.count(f"HTTP 200, {size} bytes, signed by {PUBLISHER}"), 2, out)
+        fetched = [(request["host"], request["path"]) for request in self.server.requests()]
+        here = f"127.0.0.1:{self.server.port}"
+        self.assertEqual(fetched, [(here, "/pdrop2/pdrop.dat"), (here, "/pdrop2/games/18.dat"),
+                                   (here, "/pdrop2/games/18-header.jpg"), (here, "/pdrop2/background.png"),
+                                   (here, INSTALLER_PATH), ("update.example.com", INSTALLER_PATH)])
+
+    def test_an_installer_the_program_would_not_run_is_an_error(self):
+        untrusted = self.programs["untrusted"]
+        for answer, saying in ((dict(status=404), "cannot be fetched (HTTP 404)"),
+                               (dict(file=str(untrusted)), "does not chain to a trusted root"),
+                               (dict(body=b"MZ not really a program"), "is refused: not a program")):
+            with self.subTest(saying=saying):
+                self.server.route(INSTALLER_PATH, **answer)
+                result = self.check()
+                self.assertEqual(result.returncode, 1, result.stdout.decode())
+                self.assertEqual([f for f in findings(result.stdout) if f[2] == "installer"],
+                                 [("error", f"pdrop.dat:{self.line_of('pdrop2/pdrop.dat.in', 'url=')}", "installer"),
+                                  ("error", "-", "installer")])
+                self.assertIn(saying, result.stdout.decode())
+
+    def test_redirects_are_followed_as_the_program_follows_them(self):
+        self.server.route("/moved/pdrop.dat", status=302, headers={"Location": "/pdrop2/pdrop.dat"})
+        self.server.route("/moved/games/18.dat", status=301, headers={"Location": self.base + "games/18.dat"})
+        result = self.check(self.server.url("/moved/"))
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
-        self.assertIn("372 x 80 JPEG", result.stdout.decode())
-        fetched = [request["path"] for request in self.server.requests()]
-        self.assertEqual(fetched, ["/pdrop2/pdrop.dat", "/pdrop2/games/18.dat", "/pdrop2/games/18-header.jpg",
-                                   "/pdrop2/background.png"])
+        self.server.route("/moved/pdrop.dat", status=302, headers={"Location": "ftp://127.0.0.1/pdrop.dat"})
+        result = self.check(self.server.url("/moved/"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"redirected to an address that is not http or https", result.stderr)
 
     def test_errors_on_the_server_are_found_where_they_are(self):
         self.server.route("/pdrop2/games/18.dat", body="[ui]\r\nprogress=%s/s %s\r\n".encode("gbk"))
         self.server.route("/pdrop2/background.png", body=b"not a picture")
-        result = run_check(self.base)
+        result = self.check()
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(findings(result.stdout), [
+        # Without its background picture the window keeps its frame, where the kit's
+        # places do not fit: those are warnings of their own.
+        self.assertEqual([f for f in findings(result.stdout) if f[2] != "layout"], [
             ("error", f"pdrop.dat:{self.line_of('pdrop2/pdrop.dat.in', 'backgroundImg=')}", "picture"),
             ("error", "games/18.dat:2", "template"),
         ])
 
     def test_files_the_server_does_not_give_end_the_check(self):
         self.server.route("/pdrop2/games/18.dat", status=503)
-        result = run_check(self.base)
+        result = self.check()
         self.assertEqual(result.returncode, 2)
         self.assertIn(b"games/18.dat: the server answered HTTP 503", result.stderr)
+        self.server.route("/pdrop2/games/18.dat", status=404)
         self.server.route("/pdrop2/pdrop.dat", status=404)
-        self.assertEqual(run_check(self.base).returncode, 2)
+        self.assertEqual(self.check().returncode, 2, "neither file is there")
+
+    def test_a_missing_general_file_leaves_the_games_file_alone(self):
+        self.server.route("/pdrop2/pdrop.dat", status=404)
+        result = self.check()
+        self.assertIn(("warning", "pdrop.dat", "missing-file"), findings(result.stdout))
+        self.assertRegex(result.stdout.decode(), r"(?m)^  pdrop\.dat +not found$")
 
     def test_a_body_past_the_limit_is_cut_off(self):
         self.server.route("/pdrop2/background.png", size=16 * 1024 * 1024 + 100)
-        result = run_check(self.base)
+        result = self.check()
         self.assertEqual(result.returncode, 1)
         self.assertIn("more than 16777216 bytes", result.stdout.decode())
+
+    def test_a_configuration_past_the_programs_limit_is_ignored_whole(self):
+        text = (self.site / "pdrop2" / "pdrop.dat").read_bytes()
+        self.server.route("/pdrop2/pdrop.dat", body=text + b";" + b"x" * (4 * 1024 * 1024) + b"\r\n")
+        result = self.check()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("error", "pdrop.dat", "too-large"), findings(result.stdout))
+        self.assertEqual(effective(result.stdout)["caption"][0], "built-in")
+
+    def test_a_transfer_that_barely_moves_is_given_up_as_the_program_does(self):
+        self.server.route("/pdrop2/background.png", body=b"\x89PNG", trickle=5, endless=True)
+        result = self.check(timeout=180)
+        self.assertEqual(result.returncode, 1)
+        line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
+        self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
+        self.assertIn("fewer than 1 KiB arrived in 30 s", result.stdout.decode())
 
 
 if __name__ == "__main__":

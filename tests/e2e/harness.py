@@ -20,28 +20,41 @@ from set_file_version import set_file_version  # noqa: E402
 ROOT = Path(__file__).resolve().parents[2]
 TOOLS = ROOT / "tools"
 # The one setting that picks the build under test and the Wine that runs it:
-#   win64: build/win64 under 64-bit Wine (the build every scenario is written against);
-#   win32: the shipped pdrop2.exe of build/win32 under 32-bit Wine, with the stand-ins
-#          and test programs of build/win32-tests.
+#   win64: build/win64 under the host's 64-bit Wine (the build every scenario is written
+#          against);
+#   wow64: the shipped pdrop2.exe of build/win32 under Wine 10's WoW64 in a 64-bit prefix,
+#          as players run it, with the stand-ins and test programs of build/win32-tests;
+#   win32: the same in a pure 32-bit prefix (32-bit Wine), the Windows without WoW64.
 # PDROP_BUILD and PDROP_EXE only move those folders (a build tree elsewhere).
 PLATFORM = os.environ.get("PDROP_PLATFORM", "win64")
-if PLATFORM == "win32":
+if PLATFORM in ("wow64", "win32"):
     BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win32-tests"))
     EXE = Path(os.environ.get("PDROP_EXE", ROOT / "build" / "win32" / "pdrop2.exe"))
-    WINE = str(TOOLS / "wine32")
-    WINESERVER = str(TOOLS / "wineserver32")
+    KEYED_EXE = Path(os.environ.get("PDROP_KEYED_EXE", ROOT / "build" / "win32" / "pdrop2-keyed.exe"))
+    WINE = str(TOOLS / ("wine-wow64" if PLATFORM == "wow64" else "wine32"))
+    WINESERVER = str(TOOLS / ("wineserver-wow64" if PLATFORM == "wow64" else "wineserver32"))
 elif PLATFORM == "win64":
     BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win64"))
     EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
-    WINE = "/usr/lib/wine/wine64"
-    WINESERVER = "/usr/lib/wine/wineserver"
+    KEYED_EXE = Path(os.environ.get("PDROP_KEYED_EXE", BUILD / "pdrop2-keyed.exe"))
+    # PDROP_WINE and PDROP_WINESERVER run it under another 64-bit Wine (tools/wine-wow64
+    # and tools/wineserver-wow64: Wine 10), with prefixes of their own.
+    WINE = os.environ.get("PDROP_WINE", "/usr/lib/wine/wine64")
+    WINESERVER = os.environ.get("PDROP_WINESERVER", str(Path(WINE).with_name("wineserver")))
 else:
-    raise SystemExit(f"PDROP_PLATFORM must be win64 or win32, not {PLATFORM!r}")
+    raise SystemExit(f"PDROP_PLATFORM must be win64, wow64 or win32, not {PLATFORM!r}")
+# The scenarios' files and prefixes; both 32-bit platforms test one build tree.
+E2E = BUILD / ("e2e-pure32" if PLATFORM == "win32" else f"e2e-{Path(WINE).name}" if "PDROP_WINE" in os.environ
+               else "e2e")
 # Where a plain 32-bit Windows differs, for the one line a scenario gives it: no second
 # registry view (/reg:32 and /reg:64 reach the same keys), and 32-bit programs install
 # into Program Files itself.
 ONE_REGISTRY_VIEW = PLATFORM == "win32"
 PROGRAM_FILES_32 = "Program Files" if PLATFORM == "win32" else "Program Files (x86)"
+# What the program under test sees as its own: a 32-bit program under WoW64 is given the
+# 32-bit registry view and Program Files (x86); the 64-bit test build the 64-bit ones.
+PROGRAM_REG_VIEW = "/reg:64" if PLATFORM == "win64" else "/reg:32"
+PROGRAM_FILES = PROGRAM_FILES_32 if PLATFORM == "wow64" else "Program Files"
 DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 SERVER_ROOT = os.environ.get("PDROP_SERVER", "http://update.example.com")
 GAME_NUMBER = int(os.environ.get("PDROP_GAME_NUMBER", "18"))
@@ -56,17 +69,39 @@ PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
 
 def signing_dir():
     """The test signing certificates, made once per build."""
-    path = BUILD / "e2e" / "signing"
+    path = E2E / "signing"
     subprocess.run([str(TOOLS / "make-test-signing"), "certs", str(path), PUBLISHER],
                    check=True, capture_output=True, timeout=300)
     return path
+
+
+def tls_dir():
+    """The test web authority and the server certificates, made once per build:
+    tls-server.crt/.key chain to the authority, tls-untrusted.crt/.key to nothing."""
+    path = BUILD / "e2e" / "tls"
+    subprocess.run([str(TOOLS / "make-test-signing"), "tls", str(path)], check=True, capture_output=True,
+                   timeout=300)
+    return path
+
+
+def tls_files(trusted=True):
+    """(certificate, key) for an https TestServer."""
+    stem = tls_dir() / ("tls-server" if trusted else "tls-untrusted")
+    return str(stem.with_suffix(".crt")), str(stem.with_suffix(".key"))
+
+
+def trust_roots(prefix_path, env, roots):
+    """Makes the root certificates (DER files) trusted machine-wide in a prefix."""
+    subprocess.run([str(TOOLS / "make-test-signing"), "trust", *map(str, roots)],
+                   env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM), check=True,
+                   capture_output=True, timeout=300)
 
 
 def signed_installer(who="publisher"):
     """The stand-in installer as served: signed by "publisher", "foreign" or "untrusted",
     "unsigned", "tampered" (the publisher's signed copy with one code byte flipped), or
     "unstartable" (made for another processor, then signed by the publisher)."""
-    out = BUILD / "e2e" / f"installer-{who}.exe"
+    out = E2E / f"installer-{who}.exe"
     source = BUILD / "standin_installer.exe"
     if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
         return out
@@ -99,7 +134,7 @@ def signed_standin(name, version=None, who="publisher"):
     one is named, then signed by `who` (or left "unsigned"): the version must go in before
     the signature, which any later change would break."""
     source = BUILD / f"standin_{name}.exe"
-    out = BUILD / "e2e" / "signed" / f"{name}-{version or 'as-built'}-{who}.exe"
+    out = E2E / "signed" / f"{name}-{version or 'as-built'}-{who}.exe"
     if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
         return out
     out.parent.mkdir(parents=True, exist_ok=True)
@@ -120,6 +155,36 @@ def signed_standin(name, version=None, who="publisher"):
     return out
 
 
+# The same program built to accept configuration files signed with key1, the publisher
+# kit's demo key, or key2 of the folder CONFIG_TEST_KEYS; other.pem there is a key it does
+# not know. An empty PDROP_KEYED_EXE: a build made without it (PDROP_KEYED_TEST_PROGRAM=OFF).
+if os.environ.get("PDROP_KEYED_EXE") == "":
+    KEYED_EXE = None
+CONFIG_TEST_KEYS = Path(os.environ.get("PDROP_CONFIG_TEST_KEYS") or (KEYED_EXE or EXE).parent / "config-test-keys")
+DEMO_KEY = Path(os.environ.get("PDROP_DEMO_KEY") or ROOT / "site" / "keys" / "demo.pem")
+
+
+def config_test_key(name):
+    return DEMO_KEY if name == "key1" else CONFIG_TEST_KEYS / f"{name}.pem"
+
+
+def sign_config(text, name, serial, key="key1", expires=None):
+    """A configuration file (UTF-8 text in the test) as the publisher serves it signed:
+    GBK with CR LF, signed by site/sign-config with the test key `key`."""
+    folder = BUILD / "e2e" / "signing-config"
+    folder.mkdir(parents=True, exist_ok=True)
+    plain = folder / f"{os.getpid()}-{time.monotonic_ns()}.dat"
+    plain.write_bytes("".join(line + "\r\n" for line in text.splitlines()).encode("gbk"))
+    command = [sys.executable, str(ROOT / "site" / "sign-config"), "sign", "--key", str(config_test_key(key)),
+               "--name", name, "--serial", str(serial), str(plain)]
+    if expires:
+        command[-1:-1] = ["--expires", expires]
+    subprocess.run(command, check=True, capture_output=True, timeout=60)
+    data = plain.read_bytes()
+    plain.unlink()
+    return data
+
+
 def host_windows_path(path):
     """The Windows form of a path outside the prefix: Wine shows the Unix root as Z:."""
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
@@ -131,10 +196,10 @@ def gbk(text):
 
 class WinePrefix:
     """A Wine prefix of its own for one scenario, copied from a booted template: the
-    big system folder is hard-linked (Wine never writes there), the rest is copied."""
+    big system folders are hard-linked (Wine never writes there), the rest is copied."""
 
     def __init__(self, name):
-        self.path = BUILD / "e2e" / "prefixes" / name
+        self.path = E2E / "prefixes" / name
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.path),
@@ -150,17 +215,20 @@ class WinePrefix:
         self.stop()
         shutil.rmtree(self.path, ignore_errors=True)
         self.path.parent.mkdir(parents=True, exist_ok=True)
+        system_folders = ("system32", "syswow64")
         shutil.copytree(template, self.path, symlinks=True,
-                        ignore=shutil.ignore_patterns("system32"))
-        shutil.copytree(template / "drive_c" / "windows" / "system32",
-                        self.path / "drive_c" / "windows" / "system32",
-                        symlinks=True, copy_function=os.link)
+                        ignore=shutil.ignore_patterns(*system_folders))
+        for folder in system_folders:
+            if (template / "drive_c" / "windows" / folder).is_dir():
+                shutil.copytree(template / "drive_c" / "windows" / folder,
+                                self.path / "drive_c" / "windows" / folder,
+                                symlinks=True, copy_function=os.link)
         self.work = self.drive_c / "work"
         self.work.mkdir()
 
     @staticmethod
     def _template():
-        template = BUILD / "e2e" / "template"
+        template = E2E / "template"
         template.parent.mkdir(parents=True, exist_ok=True)
         with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -175,12 +243,10 @@ class WinePrefix:
                 subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
                                 "/d", "null", "/f"], env=env, check=True, capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
-                # Installers are run only when signed by the publisher: the test
-                # certificate authority is trusted in every scenario's prefix.
-                signing = signing_dir()
-                subprocess.run([str(TOOLS / "make-test-signing"), "trust", str(signing)],
-                               env=dict(env, PDROP_WINEPREFIX=str(template), PDROP_PLATFORM=PLATFORM), check=True,
-                               capture_output=True, timeout=300)
+                # Installers are run only when signed by the publisher, and https
+                # answers are read only from a server the machine trusts: both test
+                # authorities are roots in every scenario's prefix.
+                trust_roots(template, env, [signing_dir() / "ca.der", tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 (template / ".booted").touch()
         return template
@@ -193,18 +259,17 @@ class WinePrefix:
         user_reg.write_text(text.replace('"Graphics"="null"', '"Graphics"="x11"'), encoding="latin-1")
         self.env.update(display.env())
 
-    BROWSER = r"C:\Program Files\Pdrop Test Browser\browser.exe"
+    BROWSER = f"C:\\{PROGRAM_FILES}\\Pdrop Test Browser\\browser.exe"
 
     def use_standin_browser(self):
         """Makes the stand-in browser, which records what it was asked to open, the one the
-        machine registers: below Program Files, named by the App Paths entry of
-        "iexplore.exe" in HKLM."""
-        target = self.drive_c / "Program Files" / "Pdrop Test Browser" / "browser.exe"
+        machine registers: below the program's Program Files, named by the App Paths entry
+        of "iexplore.exe" in HKLM, in the program's registry view."""
+        target = self.drive_c / PROGRAM_FILES / "Pdrop Test Browser" / "browser.exe"
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(BUILD / "standin_browser.exe", target)
-        # In the registry view of the program, which is that of the prefix's own "reg".
         key = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\iexplore.exe"
-        r = self.reg("add", key, "/ve", "/d", self.BROWSER, "/f")
+        r = self.reg("add", key, "/ve", "/d", self.BROWSER, "/f", PROGRAM_REG_VIEW)
         assert r.returncode == 0, r.stderr
 
     @property
@@ -230,6 +295,7 @@ class WinePrefix:
     def start(self, program, args=(), cwd=None, extra_env=None):
         env = dict(self.env)
         env.update(extra_env or {})
+        self.leave_standin_settings(env)
         # Output goes to a file, not a pipe: programs the program starts inherit it and
         # may outlive it, and a pipe would keep the caller waiting for them.
         with open(self.path / "wine-output.txt", "ab") as output:
@@ -237,6 +303,16 @@ class WinePrefix:
                                     stdout=output, stderr=subprocess.STDOUT)
         self.started.append(proc)
         return proc
+
+    def leave_standin_settings(self, env):
+        """The program starts installers and uninstallers with a short list of allowed
+        variables, so the stand-ins' settings also go into a file in the Windows folder,
+        where a stand-in looks for what its environment lacks (tools/standins)."""
+        settings = {name: value for name, value in env.items() if name.startswith("PDROP_STANDIN_")}
+        if settings:
+            path = self.drive_c / "windows" / "pdrop-standins.txt"
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text("".join(f"{name}={value}\n" for name, value in settings.items()), encoding="utf-8")
 
     def run(self, program, args=(), cwd=None, extra_env=None, timeout=120):
         proc = self.start(program, args, cwd, extra_env)
@@ -251,10 +327,11 @@ class WinePrefix:
     def reg(self, *args):
         return subprocess.run([WINE, "reg", *args], env=self.env, capture_output=True, timeout=60)
 
-    def set_install_location(self, product, location):
-        """Registers an uninstall entry in the 32-bit registry view, as an installer would."""
+    def set_install_location(self, product, location, view="/reg:32"):
+        """Registers an uninstall entry in the 32-bit registry view, as an installer would
+        (or in the one `view` names)."""
         r = self.reg("add", f"{UNINSTALL_KEY}\\{product}", "/v", "InstallLocation", "/d", location,
-                     "/f", "/reg:32")
+                     "/f", view)
         assert r.returncode == 0, r.stderr
 
     def uninstall_key_exists(self, product):
@@ -288,10 +365,10 @@ class Scenario(unittest.TestCase):
     """A scenario with its own prefix and its own local server."""
 
     def run(self, result=None):
-        """Under 32-bit Wine a failed scenario is run once more, with the first failure
-        printed: the emulator that runs that Wine has stalled a prefix's programs for
-        minutes (no window) in a scenario that passes in every other run.
-        A scenario that fails twice fails; 64-bit Wine runs every scenario once."""
+        """In the emulated pure 32-bit prefix a failed scenario is run once more, with the
+        first failure printed: the emulator has stalled a prefix's programs for minutes
+        (no window) in a scenario that passes in every other run. A scenario that fails
+        twice fails; under WoW64 and the host's Wine every scenario runs once."""
         if PLATFORM != "win32" or result is None:
             return super().run(result)
         first = unittest.TestResult()
@@ -314,6 +391,14 @@ class Scenario(unittest.TestCase):
         self.server.start()
         self.addCleanup(self.server.stop)
         self.addCleanup(self.prefix.stop)
+
+    def https_server(self, trusted=True):
+        """A second local server, speaking https with a certificate that chains to the
+        prefix's test web authority, or (trusted=False) to nothing."""
+        server = TestServer(tls=tls_files(trusted))
+        server.start()
+        self.addCleanup(server.stop)
+        return server
 
     # ---- what the scenario sets up ---------------------------------------------------
     def base_url(self):

@@ -9,12 +9,14 @@ Python API (the end-to-end harness):
         ... server.url("/big") ... server.port ...
         server.requests("/big")  # list of dicts: method, path, target, host, headers, time
 
-Every answer closes its connection. A path without a route gets 404 with a small HTML body.
+With tls=(certificate file, key file) the server speaks https instead (url() says so);
+a client that refuses the certificate gets no answer. Every answer closes its connection. A path without a route gets 404 with a small HTML body.
 Requests in absolute form ("GET http://host/path HTTP/1.1", as sent to a proxy) are routed
 by their path, and the log records the host that was asked for ("host", without a default
 ":80"; "target" keeps the request target as sent). So the server can stand in for the
 built-in server when it is the proxy: Wine's WinInet takes it from the http_proxy
-environment variable or from ProxyEnable/ProxyServer under HKCU Internet Settings.
+environment variable or from ProxyEnable/ProxyServer under HKCU Internet Settings. As a
+proxy it also tunnels CONNECT requests, for https clients, to other local servers.
 
 Control interface over HTTP, for programs that cannot call Python (the Windows-side tests):
 
@@ -50,8 +52,11 @@ import base64
 import http.server
 import json
 import os
+import select
 import signal
+import socket
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -157,6 +162,41 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 
     do_GET = do_POST = do_HEAD = do_PUT = do_DELETE = _handle
 
+    def do_CONNECT(self):
+        """A tunnel to another local server, as a proxy gives an https client; logged with
+        the method CONNECT and the "host:port" asked for as path, target and host."""
+        owner = self.server.owner
+        owner._log("CONNECT", self.path, self.path, self.path, self.headers.items())
+        host, _, port = self.path.rpartition(":")
+        self.close_connection = True
+        if host not in ("127.0.0.1", "localhost") or not port.isdigit():
+            self.send_error(403, "tunnels only to local servers")
+            return
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=10)
+        except OSError:
+            self.send_error(502)
+            return
+        with upstream:
+            self.send_response(200, "Connection established")
+            self.end_headers()
+            self.wfile.flush()
+            self._relay(self.connection, upstream, owner._released())
+
+    @staticmethod
+    def _relay(client, upstream, released):
+        ends = [client, upstream]
+        while not released.is_set():
+            readable, _, _ = select.select(ends, [], [], 0.5)
+            for end in readable:
+                try:
+                    data = end.recv(65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                (upstream if end is client else client).sendall(data)
+
     def _answer(self, answer):
         owner = self.server.owner
         if answer.delay:
@@ -253,18 +293,39 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls = None  # an ssl.SSLContext for https
+
+    def get_request(self):
+        connection, address = super().get_request()
+        if self.tls:
+            # The handshake runs on the request's own thread, so that a client that
+            # never finishes it holds up no one else.
+            connection = self.tls.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+        return connection, address
+
+    def handle_error(self, request, client_address):
+        # A client that refuses the certificate or goes away mid-answer is an outcome the
+        # tests look for, not a fault of the server.
+        if isinstance(sys.exc_info()[1], (ssl.SSLError, ConnectionError, OSError)):
+            return
+        super().handle_error(request, client_address)
 
 
 class TestServer:
     """The server on 127.0.0.1 with a free port; a context manager."""
 
-    def __init__(self, port=0):
+    def __init__(self, port=0, tls=None):
         self._lock = threading.Lock()
         self._routes = {}
         self._log_entries = []
         self._release = threading.Event()
         self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.owner = self
+        self.scheme = "https" if tls else "http"
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*tls)
+            self._server.tls = context
         self.port = self._server.server_address[1]
         self._thread = None
 
@@ -287,7 +348,7 @@ class TestServer:
             self._thread.join()
 
     def url(self, path="/"):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
+        return "%s://127.0.0.1:%d%s" % (self.scheme, self.port, path)
 
     def route(self, path, sequence=None, **answer):
         """Scripts the answers for `path` (exact match, query excluded)."""
@@ -332,8 +393,9 @@ def main():
     parser = argparse.ArgumentParser(description="Local HTTP server for the tests")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file", help="write the port number to this file when ready")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https with this certificate")
     args = parser.parse_args()
-    server = TestServer(args.port).start()
+    server = TestServer(args.port, tls=args.tls).start()
     stopped = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stopped.set())
     signal.signal(signal.SIGINT, lambda *_: stopped.set())

@@ -1,6 +1,7 @@
 """The configuration check agrees with the real program: for the publisher kit, served as
 the program fetches it, the caption that pdrop2-check says the program runs with is the
-title of the program's window."""
+title of the program's window, and the installer it accepts is the one the program's own
+signature check accepts."""
 
 import importlib.machinery
 import importlib.util
@@ -8,10 +9,11 @@ import re
 import shutil
 from pathlib import Path
 
-from harness import EXE, GAME_NUMBER, SERVER_ROOT, Display, Scenario, wait_for
+from harness import EXE, GAME_NUMBER, PUBLISHER, SERVER_ROOT, Display, Scenario, signed_installer, wait_for
 
 ROOT = Path(__file__).resolve().parents[2]
 CHECK_EXE = EXE.with_name("pdrop2-check.exe")
+INSTALLER_PATH = "/download/dazarad.exe"
 
 
 def load_make_site(site):
@@ -42,7 +44,7 @@ class CheckAgreesWithTheProgram(Scenario):
         self.site = self.prefix.work / "site"
         shutil.copytree(ROOT / "site", self.site, ignore=shutil.ignore_patterns("*.dat", "download"))
         self.make_site = load_make_site(self.site)
-        self.server.route("/download/dazarad.exe", hang=True)  # the window stays while we look
+        self.server.route(INSTALLER_PATH, hang=True)  # the window stays while we look
         self.server.route("/software2.xml", body=b"<software/>")
         shutil.copyfile(CHECK_EXE, self.prefix.work / CHECK_EXE.name)
 
@@ -56,14 +58,21 @@ class CheckAgreesWithTheProgram(Scenario):
     def env(self):
         return {"http_proxy": self.server.url("/")}
 
-    def checked_caption(self):
-        """What pdrop2-check.exe, run in the same Windows, says of the caption."""
+    def run_check(self, installer="publisher"):
+        """pdrop2-check.exe, run in the same Windows, on the served kit with the installer
+        signed by `installer`: (exit code, report)."""
         out = self.prefix.work / "check.txt"
         base = f"{SERVER_ROOT}/pdrop2/"
+        self.server.route(INSTALLER_PATH, file=str(signed_installer(installer)))
         result = self.prefix.run("cmd", ["/c", f"{CHECK_EXE.name} --game {GAME_NUMBER} {base} > check.txt"],
                                  extra_env=self.env(), timeout=180)
-        report = out.read_bytes().decode("gbk")
-        self.assertEqual(result.returncode, 0, report)
+        self.server.route(INSTALLER_PATH, hang=True)
+        return result.returncode, out.read_bytes().decode("gbk")
+
+    def checked_caption(self):
+        """What the check says of the caption."""
+        code, report = self.run_check()
+        self.assertEqual(code, 0, report)
         return effective_value(report, "caption")
 
     def window_caption(self):
@@ -102,6 +111,18 @@ class CheckAgreesWithTheProgram(Scenario):
         self.assertEqual((origin, caption), (f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}",
                                              "星砂传说 安装程序"))
         self.assertEqual(self.window_caption(), caption)
+
+    def test_the_installer_is_checked_by_the_programs_own_signature_check(self):
+        self.serve_kit()
+        size = signed_installer("publisher").stat().st_size
+        code, report = self.run_check("publisher")
+        self.assertEqual(code, 0, report)
+        self.assertIn(f"HTTP 200, {size} bytes, signed by {PUBLISHER}", report)
+        for who in ("foreign", "unsigned"):
+            with self.subTest(installer=who):
+                code, report = self.run_check(who)
+                self.assertEqual(code, 1, report)
+                self.assertRegex(report, r"(?m)^  error +- +installer +the built-in installer at .* is refused: ")
 
     def line_of(self, relative, start):
         lines = (self.site / relative).read_text(encoding="utf-8").splitlines()

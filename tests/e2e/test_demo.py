@@ -11,12 +11,12 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD, PLATFORM
+from harness import BUILD, E2E, PLATFORM
 
 ROOT = Path(__file__).resolve().parents[2]
 DEMO = ROOT / "tools" / "demo"
-# The demo of the build under test: the shipped 32-bit one on win32.
-DEMO_ARGS = ["--no-build"] + (["--win32"] if PLATFORM == "win32" else [])
+# The demo of the build under test: by default the shipped 32-bit one under WoW64.
+DEMO_ARGS = ["--no-build"] + {"win64": ["--win64"], "win32": ["--win32"], "wow64": []}[PLATFORM]
 
 
 def run_demo(*args, env=None, timeout=300):
@@ -70,15 +70,24 @@ class Demo(unittest.TestCase):
         self.assertNotEqual(bar[0], bar[1], "the progress bar shows no progress")
         log = (out / "pdrop2.log").read_bytes().decode("gbk")
         self.assertEqual(log.count("SendMessage"), 2, log)
+        # The program that checks signatures with the kit's key took the kit's signed
+        # files: nothing refused, and the window's caption is the one they set.
+        self.assertIn("running: wine pdrop2-keyed.exe", result.stdout)
+        self.assertIn("checks each configuration file's signature with the kit's key", result.stdout)
+        self.assertNotIn("refused", log)
+        self.assertIn(f"the window's caption: {kit_caption()}\n", result.stdout)
 
     def test_bad_input_ends_at_once_in_one_sentence(self):
         with socket.socket() as taken:
             taken.bind(("127.0.0.1", 0))
             taken.listen()
             port = taken.getsockname()[1]
-            # 32-bit Wine is not named by PDROP_WINE: tools/setup makes it in the dependency cache.
-            no_wine = ((["--xvfb"], {"PDROP_DEPS": "/nonexistent"}, "The 32-bit Wine is missing") if PLATFORM == "win32"
-                       else (["--xvfb"], {"PDROP_WINE": "/nonexistent/wine64"}, "Wine is missing: /nonexistent/wine64"))
+            # Only 64-bit Wine is named by PDROP_WINE: tools/setup makes the others in the dependency cache.
+            no_wine = {
+                "win64": (["--xvfb"], {"PDROP_WINE": "/nonexistent/wine64"}, "Wine is missing: /nonexistent/wine64"),
+                "wow64": (["--xvfb"], {"PDROP_DEPS": "/nonexistent"}, "The WoW64 Wine is missing"),
+                "win32": (["--xvfb"], {"PDROP_DEPS": "/nonexistent"}, "The 32-bit Wine is missing"),
+            }[PLATFORM]
             cases = [
                 (["--port", str(port)], {}, f"Port {port} on 127.0.0.1 is already in use"),
                 ([], {"DISPLAY": ":93517"}, "The display :93517 named by DISPLAY does not answer"),
@@ -122,7 +131,7 @@ class Demo(unittest.TestCase):
         self.assertEqual(demo.returncode, 128 + signal.SIGTERM, text)
         self.assertTrue(last_line(text).startswith("DEMO INTERRUPTED"), text)
         self.assertFalse(Path(f"/proc/{xvfb[0]}").exists(), "the demo's Xvfb still runs")
-        self.assertEqual(processes_with(str(BUILD / "e2e" / "prefixes" / "demo-interrupted")), [],
+        self.assertEqual(processes_with(str(E2E / "prefixes" / "demo-interrupted")), [],
                          "Wine processes of the demo's prefix still run")
         port = int(re.search(r"http://127\.0\.0\.1:(\d+)/", text).group(1))
         with socket.socket() as probe:
@@ -142,6 +151,11 @@ def children(pid, name):
         if parent == pid and comm == name:
             found.append(int(proc.name))
     return found
+
+
+def kit_caption():
+    template = (ROOT / "site" / "pdrop2" / "pdrop.dat.in").read_text(encoding="utf-8")
+    return re.search(r"^caption=(.*)$", template, re.M).group(1)
 
 
 def site_background():

@@ -4,8 +4,8 @@ with its attempts, signature check, silent install and hand-off."""
 import time
 import unittest
 
-from harness import (BUILD, EXE, GAME_NUMBER, PRODUCT, Display, Scenario, Screenshot, StandIns, close_to,
-                     make_picture, signed_installer, wait_for)
+from harness import (BUILD, E2E, EXE, GAME_NUMBER, PLATFORM, PRODUCT, Display, Scenario, Screenshot, StandIns,
+                     close_to, make_picture, signed_installer, wait_for)
 
 SCREEN = (1024, 768)
 # Where a 400 x 200 window is centred on the test screen; a background picture keeps it.
@@ -62,7 +62,7 @@ class InstallPath(Scenario):
         self.addCleanup(self.display.stop)
         self.prefix.show_on(self.display)
         self.standins = StandIns(self.prefix)
-        pictures = BUILD / "e2e" / "pictures"
+        pictures = E2E / "pictures"
         pictures.mkdir(parents=True, exist_ok=True)
         self.server.route("/pdrop2/header.png", file=str(make_picture(pictures / "header.png", 372, 80, HEADER)))
         self.server.route("/pdrop2/background.png",
@@ -132,6 +132,7 @@ class InstallPath(Scenario):
         self.assertEqual(sorted(self.user_temp_files() - self.temp_before), [])
         windows_temp = self.prefix.drive_c / "windows" / "temp"
         self.assertEqual(sorted(p.name for p in windows_temp.glob("pdrop-*")), [])
+
     def question_box(self):
         """The cancel question's window, once it is there; None after 20 s."""
         boxes = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
@@ -204,7 +205,7 @@ class DamagedHeaderPicture(InstallPath):
 
     def test_undecodable_header_is_hidden_and_the_window_carries_on(self):
         # A truncated PNG answered with 200: fetched, not decodable.
-        whole = (BUILD / "e2e" / "pictures" / "header.png").read_bytes()
+        whole = (E2E / "pictures" / "header.png").read_bytes()
         self.server.route("/pdrop2/header.png", body=whole[: len(whole) // 2])
         proc = self.start_pdrop()
         self.wait_for_window()
@@ -412,6 +413,26 @@ class LaunchDecisionOnTheInstallPath(InstallPath):
                 self.log.write_bytes(b"")
                 self.assertEqual(self.run_to_end([self.base_url(), switch]), 0)
                 self.assertEqual(self.log_lines()[0], "Start download dazarad.exe, 0")
+
+
+class RepeatedStarts(InstallPath):
+    """Start after start of the install path, each the first program of its prefix's
+    session as in a scenario, must show the window: a start that hangs once in many
+    is a player left in front of nothing."""
+
+    starts = 3 if PLATFORM == "win32" else 10  # the emulated prefix starts programs five times slower
+
+    def test_every_start_shows_the_window(self):
+        self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2282")
+        self.server.route(INSTALLER_PATH, hang=True)  # the window stays as it first appears
+        for start in range(self.starts):
+            with self.subTest(start=start):
+                proc = self.start_pdrop()
+                self.wait_for_window()
+                self.assertIsNone(proc.poll())
+            proc.kill()
+            proc.wait()
+            self.prefix.stop()
 
 
 if __name__ == "__main__":

@@ -5,13 +5,13 @@ import subprocess
 import time
 import unittest
 
-from harness import EXE, GAME_NUMBER, PRODUCT, PRODUCT_2010, Scenario, StandIns, wait_for
+from harness import EXE, GAME_NUMBER, ONE_REGISTRY_VIEW, PRODUCT, PRODUCT_2010, Scenario, StandIns, wait_for
 
 LATEST = "1.6.5.2288"
 GENERAL = f"[forceupdate]\nlatest={LATEST}\n"
 
 
-class QuietPath(Scenario):
+class QuietPathScenario(Scenario):
     def setUp(self):
         super().setUp()
         self.standins = StandIns(self.prefix)
@@ -28,6 +28,34 @@ class QuietPath(Scenario):
         self.assertEqual(self.standins.main.values("args"), ["/u"])
         self.assertEqual(self.standins.main.values("exe")[0].lower(), self.prefix.windows_path(exe).lower())
 
+
+class WhereTheCopyIsLookedUp(QuietPathScenario):
+    """The shipped program is 32-bit: it reads the 32-bit registry view. Under WoW64, as
+    players run it, an entry in the 64-bit view alone stays unseen; a pure 32-bit Windows
+    has one view, which both names reach."""
+
+    def test_copy_found_only_through_an_install_location_ending_in_a_separator(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
+        self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader\\")
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+
+    def test_install_location_in_the_64_bit_view_only(self):
+        # No "latest": with a copy the quiet path hands off, without one it finds nothing.
+        self.serve_config(general="[ui]\ncaption=x\n")
+        exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
+        self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader", view="/reg:64")
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        if ONE_REGISTRY_VIEW:
+            self.assert_handed_off(exe)
+        else:
+            self.assertEqual([line for line in self.log_lines() if line.startswith("Executing")], [])
+            self.assertEqual(self.standins.main.values("exe"), [])
+
+
+class QuietPath(QuietPathScenario):
     def test_current_copy_is_handed_the_task_and_nothing_else_happens(self):
         self.serve_config(general=GENERAL)
         exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
@@ -57,13 +85,6 @@ class QuietPath(Scenario):
         # is not fetched, and nothing is written at the drive's root.
         self.assertEqual(self.server.requests("/software2.xml"), [])
         self.assertFalse((self.prefix.drive_c / "software.xml").exists())
-
-    def test_copy_found_only_through_an_install_location_ending_in_a_separator(self):
-        self.serve_config(general=GENERAL)
-        exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
-        self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader\\")
-        self.assertEqual(self.run_pdrop().returncode, 0)
-        self.assert_handed_off(exe)
 
     def test_lookup_creates_no_uninstall_keys(self):
         # No copy and no "latest" entry: the quiet path, whose hand-off finds nothing.

@@ -2,12 +2,14 @@
 
 import json
 import socket
+import ssl
 import threading
 import time
 import unittest
 import urllib.error
 import urllib.request
 
+from harness import tls_dir, tls_files
 from server import TestServer, pattern
 
 
@@ -93,6 +95,26 @@ class TestServerTest(unittest.TestCase):
         with self.assertRaises(urllib.error.HTTPError) as error:
             control("POST", "route", {"path": "/y", "colour": "red"})
         self.assertEqual(error.exception.code, 400)
+
+
+class TlsTestServerTest(unittest.TestCase):
+    """The https server: its answers reach a client that trusts the test web authority,
+    and a client that refuses the certificate gets nothing and leaves no request."""
+
+    def test_trusted_and_untrusted_certificates(self):
+        trusting = ssl.create_default_context(cafile=str(tls_dir() / "tls-ca.crt"))
+        for trusted in (True, False):
+            with self.subTest(trusted=trusted), TestServer(tls=tls_files(trusted)) as server:
+                server.route("/x", body=b"secret")
+                self.assertTrue(server.url("/x").startswith("https://127.0.0.1:"))
+                if trusted:
+                    with urllib.request.urlopen(server.url("/x"), context=trusting) as answer:
+                        self.assertEqual(answer.read(), b"secret")
+                    self.assertEqual(len(server.requests("/x")), 1)
+                else:
+                    with self.assertRaises(urllib.error.URLError):
+                        urllib.request.urlopen(server.url("/x"), context=trusting)
+                    self.assertEqual(server.requests(), [])
 
 
 if __name__ == "__main__":

@@ -64,14 +64,21 @@ class AddressesAndCaches(InstallPath):
         self.assertEqual([r["host"] for r in self.server.requests(INSTALLER_PATH)], ["update.example.com"])
         self.assertNotIn("Download dazarad.exe failed", self.log_lines())
 
-    def test_requests_keep_every_cache_out(self):
+    def test_requests_keep_the_local_cache_out_and_carry_no_cookies(self):
+        # A cookie set by the first answer is not sent back: addresses are the server's
+        # to choose, and the user's cookies are not. Freshness is left to the server's
+        # own response headers, so nothing asks past a proxy's or CDN's cache either.
+        self.server.route(GENERAL, body=gbk(skinned_config(self.server)),
+                          headers={"Set-Cookie": "session=user-secret; Path=/"})
         self.assertEqual(self.run_to_end(), 0)
         self.assert_installed_and_handed_off()
         for path in (GENERAL, GAME, INSTALLER_PATH, "/software2.xml", "/pdrop2/header.png"):
-            for request in self.server.requests(path):
+            requests = self.server.requests(path)
+            self.assertTrue(requests, path)
+            for request in requests:
                 headers = {name.lower(): value for name, value in request["headers"]}
-                self.assertEqual(headers.get("cache-control"), "no-cache", (path, headers))
-                self.assertEqual(headers.get("pragma"), "no-cache", (path, headers))
+                for name in ("cookie", "authorization", "cache-control", "pragma"):
+                    self.assertNotIn(name, headers, (path, headers))
         cache = self.prefix.drive_c / "users" / "root" / "AppData" / "Local" / "Microsoft" / "Windows" / "INetCache"
         kept = [p for p in cache.rglob("*") if p.is_file() and p.name != "index.dat"]
         self.assertEqual(kept, [], "answers were kept in the local cache")

@@ -14,6 +14,7 @@
 #include "check/check_run.h"
 #include "check/effective_config.h"
 #include "check/report.h"
+#include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "ui/progress_math.h"
 
@@ -69,6 +70,25 @@ std::string Describe(const Findings& findings) {
   return text;
 }
 
+// Without a background picture that holds it, the built-in text block passes the framed
+// client area (BuiltInValuesOverflowTheFramedClientArea); tests of other things leave that aside.
+Findings WithoutTextBlockOverflow(Findings findings) {
+  findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                [](const Finding& f) {
+                                  return f.kind == "layout" && f.message.find("the text block under the header") == 0 &&
+                                         f.message.find("of the framed window") != std::string::npos;
+                                }),
+                 findings.end());
+  return findings;
+}
+
+// Tests of what is fetched leave the window's layout aside.
+Findings WithoutLayout(Findings findings) {
+  findings.erase(std::remove_if(findings.begin(), findings.end(), [](const Finding& f) { return f.kind == "layout"; }),
+                 findings.end());
+  return findings;
+}
+
 constexpr Severity kError = Severity::kError;
 constexpr Severity kWarning = Severity::kWarning;
 
@@ -122,8 +142,13 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
        {{kError, "cut", kGeneral, 2}}, "reads only the first 4095"},
       {"force-update section past 32,767 bytes", crowdedSection, "",
        {{kError, "cut", kGeneral, 34}}, "this entry and the 7 after it"},
-      {"bytes that are not GBK", "[ui]\ncaption=ok\ncaption2\xFF=x\n", "",
-       {{kError, "gbk", kGeneral, 3}, {kWarning, "unknown-key", kGeneral, 3}}, "byte 0xFF at column 9"},
+      {"bytes that are not GBK in a text the window shows", "[ui]\ncaption=ok\xFF\n", "",
+       {{kError, "gbk", kGeneral, 2}}, "byte 0xFF at column 11"},
+      {"bytes that are not GBK in a key the program never reads", "[ui]\ncaption=ok\ncaption2\xFF=x\n", "",
+       {{kWarning, "gbk", kGeneral, 3}, {kWarning, "unknown-key", kGeneral, 3}}, "never shows"},
+      {"bytes that are not GBK in a comment and a repeated key", "; \x81\n[ui]\ncaption=a\ncaption=\xFF\n", "",
+       {{kWarning, "gbk", kGeneral, 1}, {kWarning, "duplicate", kGeneral, 4}, {kWarning, "gbk", kGeneral, 4}},
+       "byte 0x81 at column 3"},
       {"UTF-8 text", "[ui]\ncaption=\xE6\xBE\x9C\xE5\xB7\x9D\n", "",
        {{kWarning, "utf8", kGeneral, 2}}, "save the file as GBK"},
       {"misspelt latest", "[forceupdate]\nlastest=1.6.5.2288\n", "",
@@ -142,8 +167,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
        {{kWarning, "duplicate", kGeneral, 3}}, "reads the first, at line 2"},
       {"a repeated section", "[ui]\ncaption=a\n[UI]\ncaptionX=4\n", "",
        {{kWarning, "duplicate", kGeneral, 3}}, "the 1 entries under this head are never read"},
-      {"close button past the frame", "[ui]\ncloseX=380\ncloseW=48\n", "",
-       {{kWarning, "layout", kGeneral, 2}}, "past the right edge of the 400 x 200 framed window"},
+      {"close button past the frame", "[ui]\ncloseX=340\ncloseW=48\n", "",
+       {{kWarning, "layout", kGeneral, 2}}, "past the right edge of the 384 x 161 client area of the framed window"},
       {"header picture past the background", "[ui]\nbackgroundImg=http://test.example/pdrop2/header_372x80.jpg\n",
        "[ui]\nheaderImg=http://test.example/pdrop2/rgba.png\nimgHeaderY=70\n",
        {{kWarning, "layout", kGame, 3}}, "past the bottom edge of the 372 x 80 window that the background picture makes"},
@@ -152,7 +177,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
     // A latest entry at the end of the game's file, unless the case writes its own.
     const bool ownLatest = (c.general + c.game).find("atest") != std::string::npos;
     FakeServer server(c.general, ownLatest ? c.game : c.game + "\n[forceupdate]\nlatest=1.6.5.2288\n");
-    const CheckRun run = CheckSite(server);
+    CheckRun run = CheckSite(server);
+    run.findings = WithoutTextBlockOverflow(run.findings);
     EXPECT_EQ(Places(run.findings), c.findings) << c.what << "\n" << Describe(run.findings);
     EXPECT_NE(Describe(run.findings).find(c.saying), std::string::npos) << c.what << "\n" << Describe(run.findings);
     const bool errors = std::any_of(c.findings.begin(), c.findings.end(),
@@ -161,19 +187,23 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
   }
 }
 
-TEST(ConfigurationCheck, FilesPastTheReadersCapAreCutWhereTheProgramStops) {
+TEST(ConfigurationCheck, AFilePastTheReadersCapIsIgnoredWhole) {
   const std::string fill(IniFile::kMaxFileBytes, 'x');
   FakeServer server("[ui]\ncaption=early\n;" + fill + "\n[ui]\ncaption=late\n", "[forceupdate]\nlatest=1.0.0.0\n");
   const CheckRun run = CheckSite(server);
-  ASSERT_EQ(Places(run.findings), (std::vector<Where>{{kError, "cut", kGeneral, 3}})) << Describe(run.findings);
-  EXPECT_NE(run.report.find("caption           pdrop.dat:2"), std::string::npos) << run.report;
+  ASSERT_EQ(Places(run.findings), (std::vector<Where>{{kError, "too-large", kGeneral, 0}, {kWarning, "layout", "", 0}}))
+      << Describe(run.findings);
+  EXPECT_NE(run.findings[0].message.find("ignores the whole file"), std::string::npos);
+  EXPECT_NE(run.report.find("caption           built-in"), std::string::npos) << run.report;
+  EXPECT_NE(run.report.find("latest            games/18.dat:2"), std::string::npos) << run.report;
 }
 
 TEST(ConfigurationCheck, FilesThatCannotBeReadEndTheCheck) {
-  FakeServer noGeneral(std::nullopt, "");
-  CheckRun run = CheckSite(noGeneral);
+  FakeServer noFiles(std::nullopt, std::nullopt);
+  CheckRun run = CheckSite(noFiles);
   EXPECT_EQ(run.exitCode, kUnreadable);
-  EXPECT_EQ(run.problem, std::string("cannot read ") + kBase + kGeneral + ": there is no such file");
+  EXPECT_EQ(run.problem, std::string("cannot read ") + kBase + kGeneral + " nor " + kBase + kGame +
+                             ": there are no such files");
 
   FakeServer failingGame("", std::nullopt);
   failingGame.Answer(kGame, FetchResult{500, "", ""});
@@ -181,10 +211,156 @@ TEST(ConfigurationCheck, FilesThatCannotBeReadEndTheCheck) {
   EXPECT_EQ(run.exitCode, kUnreadable);
   EXPECT_NE(run.problem.find("HTTP 500"), std::string::npos) << run.problem;
 
-  FakeServer noGame("[forceupdate]\nlatest=1.0.0.0\n", std::nullopt);
-  run = CheckSite(noGame);
-  EXPECT_EQ(run.exitCode, kClean) << "a game may go without a file of its own";
-  EXPECT_EQ(Places(run.findings), (std::vector<Where>{{kWarning, "missing-file", kGame, 0}}));
+  // The program runs on either file alone.
+  for (const bool generalMissing : {true, false}) {
+    const std::string file = "[forceupdate]\nlatest=1.0.0.0\n";
+    FakeServer oneFile(generalMissing ? std::nullopt : std::optional<std::string>(file),
+                       generalMissing ? std::optional<std::string>(file) : std::nullopt);
+    run = CheckSite(oneFile);
+    EXPECT_EQ(run.exitCode, kClean) << Describe(run.findings);
+    EXPECT_EQ(Places(WithoutTextBlockOverflow(run.findings)),
+              (std::vector<Where>{{kWarning, "missing-file", generalMissing ? kGeneral : kGame, 0}}));
+  }
+}
+
+TEST(ConfigurationCheck, BuiltInValuesOverflowTheFramedClientArea) {
+  FakeServer server("[forceupdate]\nlatest=1.0.0.0\n", "");
+  const CheckRun run = CheckSite(server);
+  ASSERT_EQ(Places(run.findings), (std::vector<Where>{{kWarning, "layout", "", 0}})) << Describe(run.findings);
+  EXPECT_NE(run.findings[0].message.find("(5, 113, 54 x 70) reaches past the bottom edge of the 384 x 161"),
+            std::string::npos)
+      << run.findings[0].message;
+  EXPECT_NE(run.report.find("384 x 161 inside a frame"), std::string::npos) << run.report;
+}
+
+// Transfers the program gives up, alone or together.
+TEST(ConfigurationCheck, FetchesThatOutlastTheProgramsTimeLimitsAreErrors) {
+  const std::string general = "[forceupdate]\nlatest=1.0.0.0\n[ui]\nheaderImg=http://test.example/pdrop2/header_372x80.jpg\n"
+                              "backgroundImg=http://test.example/pdrop2/rgba.png\n";
+  FetchResult stalled{0, "", "fewer than 1 KiB arrived in 30 s"};
+  stalled.stalled = true;
+  stalled.elapsedMs = 30500;
+  {
+    FakeServer server(general, "");
+    server.Answer(kGame, stalled);
+    server.Answer("rgba.png", stalled);
+    const CheckRun run = CheckSite(server);
+    EXPECT_EQ(Places(WithoutLayout(run.findings)), (std::vector<Where>{{kError, "slow", kGeneral, 5}, {kError, "slow", kGame, 0}}))
+        << Describe(run.findings);
+    EXPECT_EQ(run.exitCode, kErrorsFound);
+  }
+  {
+    // Each fetch alone is quick enough; the third passes the shared minute.
+    FakeServer server(general, "");
+    FetchResult slow{200, general, ""};
+    slow.elapsedMs = 25000;
+    server.Answer(kGeneral, slow);
+    slow.body = "";
+    server.Answer(kGame, slow);
+    FetchResult header{200, Fixture("header_372x80.jpg"), ""};
+    header.elapsedMs = 10001;
+    server.Answer("header_372x80.jpg", header);
+    const CheckRun run = CheckSite(server);
+    const Findings found = WithoutLayout(run.findings);
+    ASSERT_EQ(Places(found), (std::vector<Where>{{kError, "slow", kGeneral, 4}})) << Describe(run.findings);
+    EXPECT_NE(found[0].message.find("take 60.0 s up to the end of this one (headerImg)"), std::string::npos)
+        << found[0].message;
+  }
+}
+
+TEST(ConfigurationCheck, ABaseAddressIsTakenAsTheProgramTakesItsCommandLine) {
+  const std::string kit = "[forceupdate]\nlatest=1.0.0.0\n[ui]\nbackgroundImg=http://test.example/pdrop2/rgba.png\n";
+  std::vector<std::string> asked;
+  const Fetcher recording = [&](const std::string& address) {
+    asked.push_back(address);
+    return address.find(".dat") != std::string::npos ? FetchResult{200, kit, ""} : FakeServer(kit, kit)(address);
+  };
+  const struct {
+    const char* base;
+    std::vector<const char*> sayings;
+  } cases[] = {
+      {"http://test.example/pdrop2/", {}},
+      {"http://test.example/pdrop2", {"asks for http://test.example/pdrop2pdrop.dat"}},
+      {"https://test.example/pdrop2/", {"only when it begins with \"http://\""}},
+      {"HTTP://test.example/pdrop2", {"only when it begins with \"http://\"", "does not end in \"/\""}},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    CheckRun run = RunCheck(Site::Address(c.base), 18, recording);
+    run.findings = WithoutLayout(run.findings);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::string(c.base) + "pdrop.dat") << "the names go right after the base, as given";
+    EXPECT_EQ(run.findings.size(), c.sayings.size()) << c.base << "\n" << Describe(run.findings);
+    for (const char* saying : c.sayings) {
+      EXPECT_NE(Describe(run.findings).find(saying), std::string::npos) << c.base << "\n" << Describe(run.findings);
+    }
+  }
+}
+
+// The installer as the program's attempts get it: the configured address, then the built-in one.
+TEST(ConfigurationCheck, TheInstallerIsFetchedAndItsSizeAndSignerChecked) {
+  const std::string builtIn = endpoints::DefaultInstallerUrl();
+  const std::string configured = "http://mirror.example/setup.exe";
+  InstallerAnswer good;
+  good.fetch.status = 200;
+  good.size = 1234;
+  good.signedByPublisher = true;
+  good.signer = "Example Game Publisher";
+  InstallerAnswer missing;
+  missing.fetch.status = 404;
+  InstallerAnswer tooLarge = good;
+  tooLarge.tooLarge = true;
+  InstallerAnswer foreign = good;
+  foreign.signedByPublisher = false;
+  foreign.signer = "Someone Else";
+  foreign.problem = "the signer is not Example Game Publisher";
+  const struct {
+    const char* what;
+    std::string url;  // empty: the file names none
+    InstallerAnswer configuredAnswer;
+    InstallerAnswer builtInAnswer;
+    std::vector<Where> findings;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"both good", configured, good, good, {}, {configured, builtIn}},
+      {"configured missing", configured, missing, good, {{kError, "installer", kGeneral, 3}}, {configured, builtIn}},
+      {"built-in too large", configured, good, tooLarge, {{kError, "installer", "", 0}}, {configured, builtIn}},
+      {"foreign signer", "", good, foreign, {{kError, "installer", "", 0}}, {builtIn}},
+      {"the built-in address configured", builtIn, good, good, {}, {builtIn}},
+      {"not a web address", "ftp://files.example/setup.exe", good, good, {{kError, "address", kGeneral, 3}},
+       {builtIn}},
+  };
+  for (const auto& c : cases) {
+    const std::string general = "[forceupdate]\nlatest=1.0.0.0\n" + (c.url.empty() ? "" : "url=" + c.url + "\n") +
+                                "[ui]\nbackgroundImg=http://test.example/pdrop2/rgba.png\n";
+    FakeServer server(general, "");
+    std::vector<std::string> asked;
+    const InstallerFetcher installers = [&](const std::string& address) {
+      asked.push_back(address);
+      return address == builtIn ? c.builtInAnswer : c.configuredAnswer;
+    };
+    const CheckRun run = RunCheck(Site::Address(kBase), 18, server, installers);
+    EXPECT_EQ(Places(WithoutLayout(run.findings)), c.findings) << c.what << "\n" << Describe(run.findings);
+    EXPECT_EQ(asked, c.asked) << c.what;
+  }
+
+  FakeServer server("[forceupdate]\nlatest=1.0.0.0\nurl=" + configured + "\n", "");
+  server.Answer(kGeneral, FetchResult{200, "[forceupdate]\nlatest=1.0.0.0\nurl=" + configured + "\n", ""});
+  const CheckRun run = RunCheck(Site::Address(kBase), 18, server, [&](const std::string& address) {
+    return address == builtIn ? foreign : good;
+  });
+  EXPECT_NE(run.report.find("HTTP 200, 1234 bytes, signed by Example Game Publisher\n"), std::string::npos)
+      << run.report;
+  EXPECT_NE(run.report.find("signed by Someone Else (the signer is not Example Game Publisher)"), std::string::npos)
+      << run.report;
+
+  bool fetched = false;
+  const CheckRun folder = RunCheck(Site::Folder(std::string(PDROP_TEST_DATA) + "/no-such-site", kBase), 18, server,
+                                   [&](const std::string&) {
+                                     fetched = true;
+                                     return good;
+                                   });
+  EXPECT_FALSE(fetched) << "a folder is checked before it is served";
 }
 
 TEST(EffectiveConfiguration, TheGamesFileOverTheGeneralFileOverBuiltInValues) {

@@ -1,4 +1,4 @@
-// Where the check finds the files, and how it shows their texts.
+// Where the check finds the files, how it follows redirects, and how it shows their texts.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/console_text.h"
+#include "check/fetch.h"
 #include "check/site.h"
 
 namespace check {
@@ -59,6 +60,34 @@ TEST(CheckConsoleText, GbkBecomesTheConsolesTextAndEveryOtherByteIsShownAsItsVal
   EXPECT_EQ(ConsoleText("\xC0\xBD\xB4\xA8 2010"), "\xE6\xBE\x9C\xE5\xB7\x9D 2010");  // 澜川 in UTF-8
   EXPECT_EQ(ConsoleText("a\tb\x7F"), "a\\x09b\\x7F");
   EXPECT_EQ(ConsoleText("ok\xFF\xC0"), "ok\\xFF\\xC0");
+}
+
+}  // namespace
+}  // namespace check
+
+namespace check {
+namespace {
+
+TEST(CheckRedirects, FollowedAsTheProgramFollowsThem) {
+  const struct {
+    const char* from;
+    const char* to;
+    int redirects;
+    bool followed;
+  } cases[] = {
+      {"http://a.example/x", "http://b.example/y", 0, true},
+      {"http://a.example/x", "https://b.example/y", 0, true},
+      {"https://a.example/x", "HTTPS://b.example/y", 0, true},
+      {"https://a.example/x", "http://a.example/x", 0, false},
+      {"HTTPS://a.example/x", "http://a.example/x", 0, false},
+      {"http://a.example/x", "ftp://a.example/x", 0, false},
+      {"http://a.example/x", "file:///c:/x", 0, false},
+      {"http://a.example/x", "http://a.example/y", kMaxRedirects - 1, true},
+      {"http://a.example/x", "http://a.example/y", kMaxRedirects, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RedirectRefusal(c.from, c.to, c.redirects) == nullptr, c.followed) << c.from << " -> " << c.to;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "install/run_log_win.h"
 #include "standin_fixture.h"
 
@@ -153,6 +155,75 @@ TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
   ASSERT_NE(detail::HandOffWith(kTaskCode, std::move(copy), Timings(), CountRefresh), nullptr);
   fixture::EndProcess(record.Pid(), 5000);
   EXPECT_TRUE(DeleteFileA(installed.exe().c_str())) << GetLastError();
+}
+
+install::StartRoute RefuseToStart(install::ProgramStart, std::string* reason) {
+  *reason = "the desktop shell runs as another user";
+  return install::StartRoute::kNotStarted;
+}
+
+// Nothing started means no window can come: the hand-off ends at once, saying why.
+TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
+                                             "varari.exe not started: the desktop shell runs as another user"}));
+}
+
+// A window of the class made by any other program: the stand-in squatter is this test.
+class Squatter {
+ public:
+  Squatter() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = Receive;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kMainDownloaderWindowClass;
+    RegisterClassA(&windowClass);
+    window = CreateWindowExA(0, kMainDownloaderWindowClass, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                             windowClass.hInstance, nullptr);
+    received = 0;
+  }
+  ~Squatter() {
+    DestroyWindow(window);
+    UnregisterClassA(kMainDownloaderWindowClass, GetModuleHandleA(nullptr));
+  }
+  static LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kHandOffMessage) ++received;
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  HWND window = nullptr;
+  static int received;
+};
+int Squatter::received = 0;
+
+// A window of the class whose program is not the publisher's neither counts as a running
+// main downloader nor receives the task; the real one beside it does.
+TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
+  Squatter squatter;
+  ASSERT_NE(squatter.window, nullptr);
+  EXPECT_FALSE(IsMainDownloaderRunning());
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
+      << log[0];
+
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+  HWND window = HandOffWithOptions("", Timings());
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(window, squatter.window);
+  EXPECT_EQ(record.Value("window"), HandleText(window));
+  ASSERT_TRUE(record.WaitFor("handled", 5000));
+  EXPECT_EQ(Squatter::received, 0);
+  // The squatter is checked and logged at most once per wait, not on every look.
+  const std::vector<std::string> lines = Log();
+  EXPECT_LE(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("passed over") != std::string::npos; }),
+            1);
 }
 
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {

@@ -234,6 +234,36 @@ TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
   ExpectOnlyTarget(false);
 }
 
+TEST_F(HttpTest, RedirectsAreFollowedToWebAddressesOnly) {
+  testserver::Route("/moved", R"("status": 302, "body": "elsewhere", "headers": {"Location": "/there?x=1"})");
+  testserver::Route("/there", R"("body": "arrived")");
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/moved"), sink, kNoLimit, Record), 200);
+  EXPECT_EQ(sink, "arrived") << "only the last answer's body is read";
+  EXPECT_EQ(calls.back().total, 7);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/moved"), Target(), kNoLimit), 200);
+  EXPECT_EQ(TargetBytes(), "arrived");
+  ASSERT_EQ(testserver::Requests("/there").size(), 2u);
+  EXPECT_EQ(testserver::Requests("/there")[0].target, "/there?x=1");
+
+  const std::string port = testserver::BaseUrl().substr(testserver::BaseUrl().rfind(':'));
+  testserver::Route("/to-ftp", R"("status": 301, "headers": {"Location": "ftp://127.0.0.1)" + port + R"(/there"})");
+  testserver::Route("/loop", R"("status": 307, "headers": {"Location": "/loop"})");
+  for (const char* path : {"/to-ftp", "/loop"}) {
+    SCOPED_TRACE(path);
+    sink.clear();
+    EXPECT_EQ(net::HttpGet(testserver::Url(path), sink, kNoLimit), 0);
+    EXPECT_TRUE(sink.empty());
+  }
+  EXPECT_EQ(testserver::Requests("/loop").size(), 11u) << "the first request and ten redirects";
+
+  // A redirect that names no place is an answer like any other.
+  testserver::Route("/nowhere", R"("status": 302, "body": "stay")");
+  sink.clear();
+  EXPECT_EQ(net::HttpGet(testserver::Url("/nowhere"), sink, kNoLimit), 302);
+  EXPECT_EQ(sink, "stay");
+}
+
 TEST_F(HttpTest, BodyPastTheLimitFailsAndLeavesTheTargetAlone) {
   // A server announcing 100 bytes and sending on has, by HTTP, a 100-byte body; whether
   // WinInet stops there or passes on what came in along with the head depends on how the

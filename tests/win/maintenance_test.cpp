@@ -36,20 +36,26 @@ std::string WindowsFolder() {
 TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWaits) {
   ASSERT_TRUE(fixture::CopySample("uninst.exe", copy / "uninst.exe"));
 
-  RunUninstaller(copy.path() + "\\");  // as the lookup gives it: ending in "\"
+  std::unique_ptr<install::StagingFolder> workFolder;
+  RunUninstaller(copy.path() + "\\", workFolder);  // as the lookup gives it: ending in "\"
+  ASSERT_TRUE(workFolder && workFolder->ok());
 
   EXPECT_EQ(record.Value("exit"), "0");  // it had ended when the call returned
   EXPECT_EQ(record.Value("args"), "/S");
   EXPECT_EQ(record.Value("show"), std::to_string(SW_HIDE));
   EXPECT_EQ(record.Value("exe"), copy.path() + "\\uninst.exe") << "started in place";
-  // It works and unpacks where only administrators can write, finds nothing of the
-  // user's on its PATH, and that folder is gone afterwards.
+  // It works and unpacks where only administrators can write and finds nothing of the
+  // user's on its PATH. The folder stays for a copy of itself it may have started there,
+  // and goes with the folder's owner.
   const std::string staging = record.Value("cwd");
+  EXPECT_EQ(staging, workFolder->path());
   EXPECT_EQ(staging.rfind(WindowsFolder() + "\\Temp\\pdrop-", 0), 0u) << staging;
   EXPECT_EQ(record.Value("temp"), staging + "\\");
   char system[MAX_PATH] = {};
   GetSystemDirectoryA(system, MAX_PATH);
   EXPECT_EQ(record.Value("path"), std::string(system) + ";" + WindowsFolder() + ";" + system + "\\Wbem");
+  EXPECT_NE(GetFileAttributesA(staging.c_str()), INVALID_FILE_ATTRIBUTES);
+  workFolder.reset();
   EXPECT_EQ(GetFileAttributesA(staging.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(fixture::FileLines(folder / kLogFileName).empty());
 }
@@ -68,8 +74,10 @@ TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
     ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
     ASSERT_TRUE(c.sample ? fixture::CopySample(c.sample, copy / "uninst.exe")
                          : fixture::CopyStandin("standin_uninstaller", copy / "uninst.exe"));
-    RunUninstaller(copy.path() + "\\");
+    std::unique_ptr<install::StagingFolder> workFolder;
+    RunUninstaller(copy.path() + "\\", workFolder);
     EXPECT_TRUE(record.Values("pid").empty()) << "it ran";
+    EXPECT_FALSE(workFolder) << "a folder was made for nothing";
     const std::vector<std::string> log = fixture::FileLines(folder / kLogFileName);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind(c.logged, 0), 0u) << log[0];

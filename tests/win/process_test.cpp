@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "install/browser_win.h"
 #include "install/desktop_shell_win.h"
 #include "standin_fixture.h"
@@ -83,10 +86,12 @@ TEST_F(ProcessTest, NeitherTheCurrentFolderNorPathIsSearched) {
   EXPECT_TRUE(record.Values("pid").empty());
 }
 
-TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyTheSystemPathAndTheGivenTemp) {
+TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheGivenTemp) {
   TempFolder temp;
   ScopedEnvironment path("PATH", folder.path() + ";C:\\planted");
   ScopedEnvironment userTemp("TEMP", folder.path());
+  ScopedEnvironment planted("PDROP_PLANTED", "x");
+  ScopedEnvironment systemRoot("SystemRoot", folder.path());
   start.sealedTempFolder = temp.path();
   start.directory = temp.path();
   Run("", 10000);
@@ -97,6 +102,47 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyTheSystemPathAndTheGivenTemp) {
   EXPECT_EQ(record.Value("path"), std::string(system) + ";" + windows + ";" + system + "\\Wbem");
   EXPECT_EQ(record.Value("temp"), temp.path() + "\\");
   EXPECT_EQ(record.Value("cwd"), temp.path());
+  EXPECT_EQ(record.Value("systemroot"), windows) << "the system's own, not ours";
+
+  const std::set<std::string> allowed = {
+      "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
+      "COMPUTERNAME", "HOMEDRIVE", "HOMEPATH", "LOCALAPPDATA", "NUMBER_OF_PROCESSORS", "OS", "PATHEXT",
+      "PROCESSOR_ARCHITECTURE", "PROCESSOR_ARCHITEW6432", "PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL",
+      "PROCESSOR_REVISION", "PROGRAMDATA", "PROGRAMFILES", "PROGRAMFILES(X86)", "PROGRAMW6432", "PUBLIC",
+      "USERDOMAIN", "USERNAME", "USERPROFILE", "COMSPEC", "PATH", "SYSTEMDRIVE", "SYSTEMROOT", "TEMP", "TMP",
+      "WINDIR"};
+  std::set<std::string> names;
+  std::stringstream list(record.Value("environment"));
+  for (std::string name; std::getline(list, name, ';');) {
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // "=C:" entries are the system's own; Wine adds its own settings to every process.
+    if (!name.empty() && name[0] != '=' && name.rfind("WINE", 0) != 0) names.insert(name);
+  }
+  for (const std::string& name : names) EXPECT_TRUE(allowed.count(name)) << name << " was passed on";
+  for (const char* name : {"PATH", "TEMP", "TMP", "SYSTEMROOT", "WINDIR", "COMSPEC", "USERPROFILE", "APPDATA"})
+    EXPECT_TRUE(names.count(name)) << name << " is missing";
+}
+
+// A program started with our rights loads its DLLs from System32 first, never from the
+// network or from files a low-integrity process wrote, where the system knows the policy.
+TEST_F(ProcessTest, StartsWithTheImageLoadPolicyWhereTheSystemHasIt) {
+  ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
+  ScopedEnvironment settings("PDROP_STANDIN_UNINSTALLER", "hang=3000");
+  const platform::KernelHandle process = install::ExecuteProgram(start);
+  ASSERT_TRUE(process);
+  EXPECT_TRUE(record.WaitFor("pid", 10000));  // taken, or started without where refused
+  // Wine answers every such question with "no policy", whatever the process was given.
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "Wine does not report a process's image load policy";
+  using GetPolicyFn = BOOL(WINAPI*)(HANDLE, PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
+  const auto getPolicy = reinterpret_cast<GetPolicyFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessMitigationPolicy")));
+  PROCESS_MITIGATION_IMAGE_LOAD_POLICY policy = {};
+  if (!getPolicy || !getPolicy(process.get(), ProcessImageLoadPolicy, &policy, sizeof(policy)))
+    GTEST_SKIP() << "this system does not tell a process's image load policy (" << GetLastError() << ")";
+  EXPECT_TRUE(policy.PreferSystem32Images);
+  EXPECT_TRUE(policy.NoRemoteImages);
+  EXPECT_TRUE(policy.NoLowMandatoryLabelImages);
 }
 
 TEST_F(ProcessTest, NoWaitReturnsAtOnce) {
@@ -128,35 +174,97 @@ TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {
   EXPECT_EQ(record.Value("exit"), "");
 }
 
-// Where a desktop shell runs, a program is started with the shell's user's token; where
-// none does (Wine has no shell process), it is started directly.
-TEST_F(ProcessTest, StartAsTheDesktopUserOrDirectly) {
+// With whose rights a program is started, for every kind of our own token and of the
+// desktop shell's: never with ours where ours is the elevated half of a split token.
+TEST(StartRights, DecisionTable) {
+  using install::StartRights;
+  using install::TokenElevation;
+  struct Case {
+    TokenElevation own;
+    install::ShellTokenFacts shell;  // found, same user, limited
+    StartRights rights;
+    std::string reason;
+  } cases[] = {
+      {TokenElevation::kDefault, {false, false, false}, StartRights::kOwn, ""},
+      {TokenElevation::kDefault, {true, false, false}, StartRights::kOwn, ""},
+      {TokenElevation::kLimited, {false, false, false}, StartRights::kOwn, ""},
+      {TokenElevation::kLimited, {true, true, true}, StartRights::kOwn, ""},
+      {TokenElevation::kFull, {false, false, false}, StartRights::kNone, "no desktop shell"},
+      {TokenElevation::kFull, {true, false, true}, StartRights::kNone, "the desktop shell runs as another user"},
+      {TokenElevation::kFull, {true, true, false}, StartRights::kNone, "the desktop shell runs elevated"},
+      {TokenElevation::kFull, {true, true, true}, StartRights::kShellToken, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    const install::RightsChoice choice = install::ChooseStartRights(c.own, c.shell);
+    EXPECT_EQ(choice.rights, c.rights);
+    EXPECT_EQ(choice.reason, c.reason);
+  }
+  // Only a system that refuses starts with another token altogether hands over to the shell.
+  for (uint32_t error : {ERROR_SERVICE_DISABLED, ERROR_SERVICE_NOT_ACTIVE})
+    EXPECT_TRUE(install::ShellMayStartInstead(error)) << error;
+  for (uint32_t error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ERROR_INVALID_HANDLE})
+    EXPECT_FALSE(install::ShellMayStartInstead(error)) << error;
+}
+
+int shellStarts = 0;
+bool CountShellStart(const std::wstring&, const std::wstring&, const std::wstring&, int) {
+  ++shellStarts;
+  return true;
+}
+
+// Each choice carried out on the stand-in: our own token, the shell's token, or nothing.
+TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   HANDLE own = nullptr;
   ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own));
   platform::KernelHandle ownToken(own);
   HANDLE primary = nullptr;
   ASSERT_TRUE(DuplicateTokenEx(own, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &primary));
-  platform::KernelHandle userToken(primary);
+  platform::KernelHandle shellToken(primary);
+  const install::RightsChoice asShell{install::StartRights::kShellToken, ""};
+  const install::RightsChoice asSelf{install::StartRights::kOwn, ""};
+  const install::RightsChoice none{install::StartRights::kNone, "no desktop shell"};
 
   ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
   start.parameters = "/u";
-  EXPECT_EQ(install::StartWithDesktopToken(start, userToken.get()), install::StartRoute::kAsDesktopUser);
+  shellStarts = 0;
+  std::string reason;
+  EXPECT_EQ(install::StartWithRights(start, asShell, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kAsDesktopUser);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
   EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
 
   DeleteFileA(record.path().c_str());
-  EXPECT_EQ(install::StartWithDesktopToken(start, nullptr), install::StartRoute::kDirect);
+  EXPECT_EQ(install::StartWithRights(start, asSelf, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kDirect);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
   EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
 
-  EXPECT_FALSE(install::DesktopUserToken()) << "this prefix has a desktop shell process";
+  // No fitting shell: nothing runs, not even with our own rights, and the reason is told.
   DeleteFileA(record.path().c_str());
+  EXPECT_EQ(install::StartWithRights(start, none, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kNotStarted);
+  EXPECT_EQ(reason, "no desktop shell");
+  Sleep(500);
+  EXPECT_TRUE(record.Values("pid").empty());
+
+  // A start that fails for the program's own sake is not retried through the shell.
+  start.path = folder / "missing.exe";
+  EXPECT_EQ(install::StartWithRights(start, asShell, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kNotStarted);
+  EXPECT_EQ(reason, "start failed (error 2)");
+  EXPECT_EQ(install::StartWithRights(start, asSelf, nullptr, &reason, CountShellStart),
+            install::StartRoute::kNotStarted);
+  EXPECT_EQ(shellStarts, 0);
+}
+
+// Wine has no split token and no desktop shell process: the direct start is the one taken.
+TEST_F(ProcessTest, UnderWineTheProgramStartsWithItsOwnRights) {
+  EXPECT_EQ(install::OwnElevation(), install::TokenElevation::kDefault);
+  EXPECT_FALSE(install::FindDesktopShell().facts.found) << "this prefix has a desktop shell process";
+  ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
   EXPECT_EQ(install::StartAsDesktopUser(start), install::StartRoute::kDirect);
   EXPECT_TRUE(record.WaitFor("exit", 10000));
-
-  start.path = folder / "missing.exe";
-  EXPECT_EQ(install::StartWithDesktopToken(start, userToken.get()), install::StartRoute::kNotStarted);
-  EXPECT_EQ(install::StartWithDesktopToken(start, nullptr), install::StartRoute::kNotStarted);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class RemoteConfigTest : public ::testing::Test {
   Configuration LoadFrom(const std::string& path) {
     Configuration config;
     net::TimeBudget budget(60000);
-    LoadRemoteConfig(config, {testserver::Url(path), "-testui"}, budget);
+    LoadRemoteConfig(config, {testserver::Url(path), "-testui"}, budget, {});
     return config;
   }
 
@@ -138,7 +138,7 @@ TEST_F(RemoteConfigTest, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
     testserver::Reset();
     Configuration config;
     net::TimeBudget budget(60000);
-    LoadRemoteConfig(config, arguments, budget);
+    LoadRemoteConfig(config, arguments, budget, {});
     const auto requests = testserver::Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "http://" + host + ":80/pdrop2/pdrop.dat");
@@ -199,7 +199,7 @@ TEST_F(RemoteConfigTest, UnreachableServerKeepsTheInitialValues) {
   const Configuration initial;
   Configuration config;
   net::TimeBudget budget(60000);
-  LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"}, budget);
+  LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"}, budget, {});
   EXPECT_EQ(config.caption, initial.caption);
   EXPECT_TRUE(config.forceUpdateList.empty());
 }

@@ -66,4 +66,19 @@ TEST(RunLog, LineIsLostWhileAnotherWriterHoldsTheFile) {
   EXPECT_EQ(bytes, "kept\r\nafter\r\n");
 }
 
+// The file is found in a folder the user controls and written as administrator: a second
+// name for another file placed there would turn logging into a write of that file. (Wine
+// shows Unix links to files as the files themselves, so a symbolic link cannot be shown.)
+TEST(RunLog, HardLinkToAnotherFileIsNeverWrittenThrough) {
+  TempFolder folder;
+  const std::string target = folder / "target.txt";
+  const std::string log = folder / "pdrop2.log";
+  ASSERT_TRUE(WriteWholeFile(target, "kept"));
+  ASSERT_TRUE(CreateHardLinkA(log.c_str(), target.c_str(), nullptr)) << GetLastError();
+  WriteLog(log.c_str(), "line");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(target, bytes));
+  EXPECT_EQ(bytes, "kept");
+}
+
 }  // namespace

@@ -78,4 +78,35 @@ TEST(StagingFolderTest, PathsThroughALinkAreRefused) {
   EXPECT_TRUE(direct.ok());
 }
 
+bool AnyOwner(const std::wstring&) { return true; }
+bool OwnerIsSomeoneElse(const std::wstring& folder) { return folder.find(L"fedcba") == std::wstring::npos; }
+
+// What a run that ended without removing its folder left behind goes at the next start;
+// what is recent, not ours by its owner or not a folder of ours by its name stays. Wine
+// keeps no owners (every file is the user's), so the owner is told apart by the test.
+TEST(StagingFolderTest, StaleFoldersOfEarlierRunsAreRemoved) {
+  TempFolder parent;
+  const std::wstring wideParent = platform::Widen(parent.path());
+  for (const char* name : {"pdrop-0123456789abcdef", "pdrop-fedcba9876543210", "other-0123456789abcdef"}) {
+    ASSERT_TRUE(CreateDirectoryA((parent / name).c_str(), nullptr)) << name;
+    ASSERT_TRUE(CreateDirectoryA((parent / name + "\\unpacked").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(parent / name + "\\unpacked\\dazarad.exe", "x"));
+  }
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  install::RemoveStaleStagingFolders(wideParent, now, AnyOwner);  // all made just now
+  EXPECT_EQ(parent.Names().size(), 3u);
+
+  ULARGE_INTEGER later;
+  later.LowPart = now.dwLowDateTime;
+  later.HighPart = now.dwHighDateTime;
+  later.QuadPart += 25ULL * 60 * 60 * 10000000;  // a day and an hour on
+  const FILETIME tomorrow = {later.LowPart, later.HighPart};
+  // Not owned by the Administrators (under Wine: by the user): left alone.
+  install::RemoveStaleStagingFolders(wideParent, tomorrow);
+  EXPECT_EQ(parent.Names().size(), 3u);
+  install::RemoveStaleStagingFolders(wideParent, tomorrow, OwnerIsSomeoneElse);
+  EXPECT_EQ(parent.Names(), (std::vector<std::string>{"other-0123456789abcdef", "pdrop-fedcba9876543210"}));
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 #include <shlobj.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../../tools/standins/file_version_patch.h"
+#include "../../tools/standins/standin_common.h"
 #include "install/lookup_win.h"
 #include "temp_folder.h"
 
@@ -148,6 +150,28 @@ inline void RemoveAllCopies() {
   RemoveDirectoryA(CompanyFolder().c_str());
 }
 
+// Copies this process's stand-in settings (the PDROP_STANDIN_ variables) into the file
+// where stand-ins look for what the program's short list of variables does not pass on.
+inline void WriteStandinSettingsFile() {
+  std::string lines;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; entry && *entry; entry += wcslen(entry) + 1) {
+    if (wcsncmp(entry, L"PDROP_STANDIN_", 14) != 0) continue;
+    const int size = WideCharToMultiByte(CP_UTF8, 0, entry, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, entry, -1, utf8.data(), size, nullptr, nullptr);
+    lines += utf8.c_str();
+    lines += '\n';
+  }
+  if (block) FreeEnvironmentStringsW(block);
+  HANDLE file = CreateFileW(standin::SettingsFilePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
@@ -156,8 +180,12 @@ class ScopedEnvironment {
     had_ = length > 0 && length < sizeof(old);
     if (had_) old_.assign(old, length);
     SetEnvironmentVariableA(name, value.c_str());
+    WriteStandinSettingsFile();
   }
-  ~ScopedEnvironment() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+  ~ScopedEnvironment() {
+    SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr);
+    WriteStandinSettingsFile();
+  }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 

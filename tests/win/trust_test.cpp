@@ -129,4 +129,26 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   EXPECT_EQ(reason, "cannot open the file, error 32");
 }
 
+// The held file is pinned, the way to it is not: a program reached through a link or
+// junction, which could be re-pointed once the check is done, is refused; the same file
+// by its own path, in any letter case, is taken. (The fixture's "reparse/link" is a link
+// to "reparse/target".)
+TEST_F(TrustTest, RefusesAProgramReachedThroughALink) {
+  const std::string target = Sample("reparse") + "\\target\\publisher.exe";
+  ASSERT_TRUE(fixture::CopySample("publisher.exe", target));
+  platform::FileHandle held;
+  std::string reason;
+  EXPECT_FALSE(install::OpenVerifiedProgram(Sample("reparse") + "\\link\\publisher.exe", build::kPublisher, held,
+                                            &reason));
+  EXPECT_FALSE(held);
+  EXPECT_EQ(reason.rfind("its path leads elsewhere (", 0), 0u) << reason;
+  EXPECT_NE(reason.find("\\target\\publisher.exe"), std::string::npos) << reason;
+
+  std::string upper = target;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(install::OpenVerifiedProgram(upper, build::kPublisher, held, &reason)) << reason;
+  held.reset();
+  DeleteFileA(target.c_str());
+}
+
 }  // namespace

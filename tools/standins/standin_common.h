@@ -1,7 +1,8 @@
 // Shared helpers of the stand-in programs: options from the environment and a record
 // file of what each program was asked to do. Texts are ANSI (GBK under code page 936).
 //
-// Options: one environment variable per program holding "key=value;key=value".
+// Options: one environment variable per program holding "key=value;key=value", in its
+// own environment or else in the tests' settings file (see SettingsFilePath).
 // Record: the file named by the program's record variable, else "<exe name>.record.txt"
 // beside the exe. Each line is "<key> <value>" and is appended in one write, so a test
 // can read the file while the program runs.
@@ -10,21 +11,78 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace standin {
 
+inline std::string Narrowed(const wchar_t* wide, size_t length) {
+  int size = ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string value(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), value.data(), size, nullptr, nullptr);
+  return value;
+}
+
+// The file in which the tests also leave the stand-ins' settings, one "NAME=value" line
+// each, in UTF-8: the program starts installers and uninstallers with a list of allowed
+// variables only, so those never see the settings in their environment.
+inline std::wstring SettingsFilePath() {
+  wchar_t windows[MAX_PATH] = {};
+  const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(windows, length) + L"\\pdrop-standins.txt";
+}
+
+// The value of `name` in the settings file, converted to the ANSI code page; empty when
+// the file or the line is missing.
+inline std::string SettingsFileText(const std::wstring& name) {
+  HANDLE file = ::CreateFileW(SettingsFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char piece[4096];
+  DWORD count = 0;
+  while (::ReadFile(file, piece, sizeof(piece), &count, nullptr) && count > 0) bytes.append(piece, count);
+  ::CloseHandle(file);
+  const std::string prefix(name.begin(), name.end());  // ASCII names
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    if (bytes.compare(at, prefix.size() + 1, prefix + "=") == 0) {
+      const std::string utf8 = bytes.substr(at + prefix.size() + 1, end - at - prefix.size() - 1);
+      std::wstring wide(utf8.size(), L'\0');
+      const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                                             static_cast<int>(wide.size()));
+      return Narrowed(wide.data(), static_cast<size_t>(size > 0 ? size : 0));
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
 // Read in UTF-16 and converted: Wine's GetEnvironmentVariableA cuts a value with
-// double-byte characters short by one byte per such character.
+// double-byte characters short by one byte per such character. A variable this process
+// lacks is looked up in the settings file (see SettingsFilePath).
 inline std::string EnvironmentText(const char* name) {
   std::wstring wideName(name, name + std::char_traits<char>::length(name));  // ASCII names
   std::wstring wide(32768, L'\0');
   DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), wide.data(), static_cast<DWORD>(wide.size()));
-  if (length == 0 || length >= wide.size()) return {};
-  int size = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string value(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), value.data(), size, nullptr, nullptr);
-  return value;
+  if (length > 0 && length < wide.size()) return Narrowed(wide.data(), length);
+  return SettingsFileText(wideName);
+}
+
+// The names in this process's environment, separated by ";".
+inline std::string EnvironmentNames() {
+  std::string names;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (!block) return names;
+  for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+    const wchar_t* equals = wcschr(entry + 1, L'=');  // "=C:=C:\..." names start with "="
+    if (!names.empty()) names += ';';
+    names += Narrowed(entry, equals ? static_cast<size_t>(equals - entry) : wcslen(entry));
+  }
+  ::FreeEnvironmentStringsW(block);
+  return names;
 }
 
 // The value of `key` in "key=value;key=value", or `fallback` when absent.
@@ -105,6 +163,10 @@ class Record {
     ::GetTempPathA(sizeof(temp), temp);
     Line("temp", temp);
     Line("path", EnvironmentText("PATH"));
+    Line("environment", EnvironmentNames());
+    char systemRoot[MAX_PATH * 2] = {};
+    ::GetEnvironmentVariableA("SystemRoot", systemRoot, sizeof(systemRoot));
+    Line("systemroot", systemRoot);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     ::GetStartupInfoA(&startup);

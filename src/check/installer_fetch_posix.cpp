@@ -1,0 +1,180 @@
+// The installer natively: fetched with libcurl into a scratch file, its Authenticode
+// signature verified by osslsigncode against the trusted roots, its certificate table
+// held to the program's rule.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "check/console_text.h"
+#include "check/fetch_posix.h"
+#include "check/installer_check.h"
+#include "install/certificate_table.h"
+
+extern char** environ;
+
+namespace check {
+namespace {
+
+// A file of its own below the temporary folder, removed when the object dies.
+class ScratchFile final : public BodySink, public install::FileBytes {
+ public:
+  ScratchFile() {
+    const char* folder = std::getenv("TMPDIR");
+    path_ = std::string(folder && *folder ? folder : "/tmp") + "/pdrop2-check-installer.XXXXXX";
+    fd_ = ::mkstemp(&path_[0]);
+  }
+  ~ScratchFile() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(path_.c_str());
+    }
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  bool Append(const char* data, size_t size) override {
+    while (size > 0) {
+      const ssize_t written = ::write(fd_, data, size);
+      if (written <= 0) return false;
+      data += written;
+      size -= static_cast<size_t>(written);
+      size_ += static_cast<uint64_t>(written);
+    }
+    return true;
+  }
+  void Clear() override {
+    if (::ftruncate(fd_, 0) == 0) ::lseek(fd_, 0, SEEK_SET);
+    size_ = 0;
+  }
+  uint64_t Kept() const override { return size_; }
+  uint64_t Size() override { return size_; }
+
+  bool ReadAt(uint64_t offset, void* buffer, size_t size) override {
+    return ::pread(fd_, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+struct ToolRun {
+  bool started = false;
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs `arguments` (found on PATH, no shell) and keeps its standard output.
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  ToolRun run;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  run.started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  char buffer[4096];
+  ssize_t got;
+  while (run.started && (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, got);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  if (run.started && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (run.exitCode == 127) run.started = false;  // the tool is not there
+  return run;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// OpenSSL writes bytes outside ASCII in a name as \xHH; the name is UTF-8 underneath.
+std::string Unescape(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
+      plain += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+      i += 3;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
+// The common name of the first signer osslsigncode names ("Subject: /C=../CN=name").
+std::string SignerName(const std::string& output) {
+  const size_t signer = output.find("Signer #0:");
+  if (signer == std::string::npos) return std::string();
+  const size_t subject = output.find("Subject: ", signer);
+  if (subject == std::string::npos) return std::string();
+  const size_t lineEnd = output.find('\n', subject);
+  const std::string line = output.substr(subject + 9, lineEnd == std::string::npos ? std::string::npos
+                                                                                     : lineEnd - subject - 9);
+  const size_t cn = line.find("/CN=");
+  if (cn == std::string::npos) return std::string();
+  const std::string name = line.substr(cn + 4);
+  return Unescape(name.substr(0, name.find('/')));
+}
+
+void VerifySignature(ScratchFile& file, const std::string& roots, InstallerAnswer& answer) {
+  const std::string tableProblem = install::CertificateTableProblem(file);
+  std::vector<std::string> command = {"osslsigncode", "verify", "-in", file.path()};
+  if (!roots.empty()) command.insert(command.end(), {"-CAfile", roots});
+  const ToolRun run = RunTool(command);
+  if (!run.started) {
+    answer.problem = "its signature cannot be checked here: osslsigncode is not installed";
+    return;
+  }
+  answer.signer = SignerName(run.output);
+  const std::string publisher = GbkRunToConsole(build::kPublisher);
+  if (!tableProblem.empty()) {
+    answer.problem = tableProblem;
+  } else if (run.exitCode != 0) {
+    answer.problem = "the signature does not verify or does not chain to a trusted root";
+  } else if (answer.signer != publisher) {
+    answer.problem = "the signer is not " + publisher;
+  } else {
+    answer.signedByPublisher = true;
+  }
+}
+
+}  // namespace
+
+InstallerAnswer FetchInstaller(const std::string& address, const std::string& roots) {
+  InstallerAnswer answer;
+  ScratchFile file;
+  if (!file.ok()) {
+    answer.fetch.failure = "no scratch file for the download";
+    return answer;
+  }
+  const uint64_t limit = static_cast<uint64_t>(build::kMaxInstallerBytes);
+  answer.fetch = CurlTransfer(address, file, limit + 1, 0, answer.tooLarge);
+  answer.size = file.Kept();
+  if (answer.fetch.status == 200 && !answer.tooLarge) VerifySignature(file, roots, answer);
+  return answer;
+}
+
+}  // namespace check

@@ -1,0 +1,83 @@
+#include "check/signature_check.h"
+
+#include <algorithm>
+
+#include "check/console_text.h"
+#include "config/signature_verify.h"
+
+namespace check {
+namespace {
+
+using signed_config::FormatError;
+using signed_config::SignedFile;
+
+std::string Duration(int64_t seconds) {
+  if (seconds >= 2 * 86400) return std::to_string(seconds / 86400) + " days";
+  if (seconds >= 2 * 3600) return std::to_string(seconds / 3600) + " hours";
+  return std::to_string(seconds / 60) + " minutes";
+}
+
+// The one-line summary for the section, adding findings for what the program refuses.
+std::string CheckOne(const FetchedFile& file, const CheckKeys& keys, Findings& findings) {
+  const auto error = [&](const std::string& kind, const std::string& message) {
+    findings.push_back(Finding{Severity::kError, kind, file.name, 0, "",
+                               message + " A program built with these keys ignores the file, as if it were missing."});
+  };
+  SignedFile parsed;
+  std::string problem;
+  switch (signed_config::ParseSignedFile(*file.body, parsed, problem)) {
+    case FormatError::kUnsigned:
+      error("not-signed", "The file is not signed.");
+      return "not signed";
+    case FormatError::kMalformed:
+      error("signature-format", "The signed form is broken: " + problem + ".");
+      return "malformed";
+    case FormatError::kNone:
+      break;
+  }
+  const int key = signed_config::VerifyingKey(parsed, keys.keys, signed_config::SystemVerify);
+  if (key < 0) {
+    const std::string which =
+        keys.keys.size() == 1 ? "the key" : "any of the " + std::to_string(keys.keys.size()) + " keys";
+    error("bad-signature", "The signature does not verify with " + which +
+                               ", so the file was changed after signing or signed with another key.");
+    return "signature does not verify";
+  }
+  std::string summary = "key " + std::to_string(key + 1) + ", for " + ConsoleText(parsed.fileName) + ", serial " +
+                        std::to_string(parsed.serial) + ", ";
+  if (parsed.fileName != file.name) {
+    error("signed-name", "The file is signed for \"" + ConsoleText(parsed.fileName) + "\", but is read as " +
+                             file.name + ".");
+  }
+  if (!parsed.hasExpiry) return summary + "no expiry";
+  summary += "expires " + parsed.expiresText;
+  const int64_t left = parsed.expires - keys.now;
+  if (left <= 0) {
+    error("expired", "The file expired at " + parsed.expiresText + ".");
+    return summary + " (expired)";
+  }
+  if (left < kExpiryWarningSeconds) {
+    findings.push_back(Finding{Severity::kWarning, "expires-soon", file.name, 0, "",
+                               "The file expires at " + parsed.expiresText + ", in " + Duration(left) +
+                                   "; after that the program ignores it: sign it again with a later expiry."});
+  }
+  return summary + " (in " + Duration(left) + ")";
+}
+
+}  // namespace
+
+SignatureResults CheckSignatures(const std::vector<FetchedFile>& files, const CheckKeys& keys) {
+  SignatureResults results;
+  if (keys.keys.empty()) return results;
+  results.section = "\nsignatures (" + std::to_string(keys.keys.size()) + (keys.keys.size() == 1 ? " key" : " keys") +
+                    "; a program also refuses a serial lower than one it accepted before)\n";
+  size_t width = 0;
+  for (const FetchedFile& file : files) width = std::max(width, file.name.size());
+  for (const FetchedFile& file : files) {
+    results.section += "  " + file.name + std::string(width - file.name.size() + 2, ' ') +
+                       CheckOne(file, keys, results.findings) + "\n";
+  }
+  return results;
+}
+
+}  // namespace check

@@ -1,0 +1,15 @@
+// The platform's ECDSA P-256 / SHA-256 verifier for signed configuration files: the
+// system's CNG on Windows, OpenSSL elsewhere. Never elliptic-curve code of our own.
+#pragma once
+
+#include <string_view>
+
+#include "config/signed_config.h"
+
+namespace signed_config {
+
+// True when `signature` over `message` verifies with `key`; false on any failure,
+// including a verifier that cannot be loaded.
+bool SystemVerify(const PublicKey& key, std::string_view message, const Signature& signature);
+
+}  // namespace signed_config
