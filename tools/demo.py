@@ -452,6 +452,10 @@ class Demo:
         standins = harness.StandIns(self.prefix)
 
         ok = self.install_run(harness, standins, settings, latest, log)
+        # The first run's Wine session ends before the second starts, as runs days apart
+        # would: under Wine, a program started while the last session is torn down can
+        # fail to create its windows.
+        self.prefix.stop()
         ok = self.quiet_run(harness, standins, settings, latest, log) and ok
         shutil.copyfile(log, self.out / "pdrop2.log")
         return ok
