@@ -15,6 +15,7 @@
 #include "check/console_text.h"
 #include "check/fetch_posix.h"
 #include "check/installer_check.h"
+#include "config/ascii_case.h"
 #include "install/certificate_table.h"
 
 extern char** environ;
@@ -102,20 +103,13 @@ ToolRun RunTool(const std::vector<std::string>& arguments) {
   return run;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // OpenSSL writes bytes outside ASCII in a name as \xHH; the name is UTF-8 underneath.
 std::string Unescape(const std::string& text) {
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-      plain += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+        AsciiHexValue(text[i + 2]) >= 0 && AsciiHexValue(text[i + 3]) >= 0) {
+      plain += static_cast<char>(AsciiHexValue(text[i + 2]) * 16 + AsciiHexValue(text[i + 3]));
       i += 3;
     } else {
       plain += text[i];

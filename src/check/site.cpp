@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "check/local_file.h"
+#include "config/ascii_case.h"
 
 namespace check {
 namespace {
@@ -12,13 +13,6 @@ std::string WithSlash(std::string text) {
   return text;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> Unescape(std::string_view path) {
   std::string plain;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -26,8 +20,8 @@ std::optional<std::string> Unescape(std::string_view path) {
       plain += path[i];
       continue;
     }
-    if (i + 2 >= path.size() || HexValue(path[i + 1]) < 0 || HexValue(path[i + 2]) < 0) return std::nullopt;
-    plain += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
+    if (i + 2 >= path.size() || AsciiHexValue(path[i + 1]) < 0 || AsciiHexValue(path[i + 2]) < 0) return std::nullopt;
+    plain += static_cast<char>(AsciiHexValue(path[i + 1]) * 16 + AsciiHexValue(path[i + 2]));
     i += 2;
   }
   return plain;

@@ -1,4 +1,5 @@
-// ASCII-only letter case: bytes of GBK double-byte characters are never changed.
+// ASCII-only character rules: bytes of GBK double-byte characters are never changed
+// and never read as letters or digits.
 #pragma once
 
 #include <string_view>
@@ -15,4 +16,12 @@ inline bool EqualsIgnoringAsciiCase(std::string_view x, std::string_view y) {
 
 inline bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The value of a hexadecimal digit, either case; -1 for any other byte.
+inline int AsciiHexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }

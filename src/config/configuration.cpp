@@ -8,13 +8,6 @@
 
 namespace {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The entry's name: the text before its first "=" (the whole line when none).
 std::string_view EntryName(std::string_view line) { return line.substr(0, line.find('=')); }
 
@@ -32,7 +25,7 @@ uint32_t ColorFromText(std::string_view text) {
   const std::string bgr = std::string(pair(5)) + std::string(pair(3)) + std::string(pair(1));
   uint32_t color = 0;
   for (char c : bgr) {
-    const int digit = HexDigitValue(c);
+    const int digit = AsciiHexValue(c);
     if (digit < 0) break;
     color = color * 16 + static_cast<uint32_t>(digit);
   }

@@ -14,12 +14,6 @@ constexpr wchar_t kSerialsAccess[] = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;
 // The program's registry keys live in the 32-bit view, as a 32-bit program sees them.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
-struct LocalMemoryTraits {
-  using Handle = PSECURITY_DESCRIPTOR;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::LocalFree(h); }
-};
-
 uint64_t ReadSerial(HKEY key, const std::string& fileName) {
   DWORD type = 0;
   uint64_t value = 0;
@@ -48,7 +42,7 @@ void RecordAcceptedSerial(const std::string& fileName, uint64_t serial) {
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSerialsAccess, SDDL_REVISION_1, &made, nullptr)) {
     return;
   }
-  const platform::UniqueHandle<LocalMemoryTraits> descriptor(made);
+  const platform::LocalMemory descriptor(made);
   SECURITY_ATTRIBUTES security = {sizeof security, descriptor.get(), FALSE};
   HKEY created = nullptr;
   if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSerialsKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | kView,

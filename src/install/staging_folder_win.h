@@ -16,12 +16,7 @@ namespace install {
 // The security descriptor a staging folder is made with: owned by the Administrators,
 // full control for SYSTEM and the Administrators, handed down to all that is made
 // inside, nothing inherited from the parent. Null when it cannot be built.
-struct LocalMemoryTraits {
-  using Handle = PSECURITY_DESCRIPTOR;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::LocalFree(h); }
-};
-using SecurityDescriptor = platform::UniqueHandle<LocalMemoryTraits>;
+using SecurityDescriptor = platform::LocalMemory;
 SecurityDescriptor StagingFolderSecurity();
 
 // True when `path` (absolute, "X:\..." or "\\server\share\...") is or passes through

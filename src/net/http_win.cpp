@@ -92,12 +92,10 @@ bool IsRedirect(const TransferWatchdog& watchdog) {
   return status == "301" || status == "302" || status == "303" || status == "307" || status == "308";
 }
 
-// Where a redirect answer sends the request next, resolved against `url`. False when
-// the answer names no place, or one the program may not go: another scheme than http or
-// https, or plain http after https.
-bool RedirectTarget(const TransferWatchdog& watchdog, std::string& url, WebAddress& address) {
-  const std::string location = QueryText(watchdog, HTTP_QUERY_LOCATION);
-  if (location.empty()) return false;
+// Where a redirect to `location` sends the request next, resolved against `url`. False
+// for a place the program may not go: another scheme than http or https, or plain http
+// after https.
+bool RedirectTarget(const std::string& location, std::string& url, WebAddress& address) {
   std::string combined(INTERNET_MAX_URL_LENGTH + 1, '\0');
   DWORD length = static_cast<DWORD>(combined.size());
   if (!WinInet().combineUrl(url.c_str(), location.c_str(), &combined[0], &length, ICU_NO_ENCODE)) return false;
@@ -120,9 +118,11 @@ bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, uint6
                                  INTERNET_SERVICE_HTTP, 0, 0));
     if (!connection || !SendRequest(connection.get(), address, timeLimitMs, watchdog)) return false;
     if (!watchdog.request()) return false;
+    if (!IsRedirect(watchdog)) return true;
     // A redirect without a place to go is an answer like any other.
-    if (!IsRedirect(watchdog) || QueryText(watchdog, HTTP_QUERY_LOCATION).empty()) return true;
-    if (redirects == kMaxRedirects || !RedirectTarget(watchdog, url, address)) return false;
+    const std::string location = QueryText(watchdog, HTTP_QUERY_LOCATION);
+    if (location.empty()) return true;
+    if (redirects == kMaxRedirects || !RedirectTarget(location, url, address)) return false;
   }
 }
 

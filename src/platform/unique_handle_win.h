@@ -52,6 +52,11 @@ struct RegistryKeyTraits {
   static Handle Invalid() { return nullptr; }
   static void Close(Handle h) { ::RegCloseKey(h); }
 };
+struct LocalMemoryTraits {  // memory the system allocated for us with LocalAlloc
+  using Handle = void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::LocalFree(h); }
+};
 struct LibraryTraits {
   using Handle = HMODULE;
   static Handle Invalid() { return nullptr; }
@@ -62,5 +67,6 @@ using KernelHandle = UniqueHandle<KernelTraits>;
 using FileHandle = UniqueHandle<FileTraits>;
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 using Library = UniqueHandle<LibraryTraits>;
+using LocalMemory = UniqueHandle<LocalMemoryTraits>;
 
 }  // namespace platform
