@@ -44,7 +44,7 @@ DEPS = Path(os.environ.get("PDROP_DEPS", "/var/cache/pdrop2-deps"))
 DEFAULT_WINE = "/usr/lib/wine/wine64"
 # The program with the kit's demo key, so it takes only configuration the kit signed.
 PROGRAM = "pdrop2-keyed"
-STANDINS = ["standin_installer", "standin_main_downloader", "standin_uninstaller"]
+STANDINS = ["standin_installer", "standin_main_downloader", "standin_uninstaller", "standin_desktop"]
 TARGETS = [PROGRAM, *STANDINS]
 # site/make-site checks the kit with the native configuration check.
 CHECK = ROOT / "build" / "native" / "pdrop2-check"
@@ -451,14 +451,21 @@ class Demo:
         note("an empty pdrop2.log in the program's working folder turns its run log on")
         standins = harness.StandIns(self.prefix)
 
+        # Each run finds the desktop up, as a player's runs do; the first run's session ends
+        # before the second starts, as runs days apart would.
+        self.start_desktop()
         ok = self.install_run(harness, standins, settings, latest, log)
-        # The first run's Wine session ends before the second starts, as runs days apart
-        # would: under Wine, a program started while the last session is torn down can
-        # fail to create its windows.
         self.prefix.stop()
+        self.start_desktop()
         ok = self.quiet_run(harness, standins, settings, latest, log) and ok
         shutil.copyfile(log, self.out / "pdrop2.log")
         return ok
+
+    def start_desktop(self):
+        try:
+            self.prefix.start_desktop()
+        except RuntimeError as error:
+            raise DemoError(f"Wine's desktop did not come up in the prefix: {error}.")
 
     def picture_size(self, address, server):
         """(width, height) of a picture on the site named by its address, or None."""
@@ -487,6 +494,7 @@ class Demo:
         env = standins.env(installer_options=f"version={latest or '1.0.0.1'}")
         env["http_proxy"] = self.server.url("/")
         note(f"running: wine {PROGRAM}.exe   (in {self.prefix.windows_path(self.prefix.work)})")
+        wine_output_start = self.wine_output_size()
         started = time.monotonic()
         process = self.prefix.start(harness.EXE, [], extra_env=env)
         geometry = wait_until(lambda: program_window(self.display), 90, process=process)
@@ -512,10 +520,10 @@ class Demo:
                     note(f"screenshot during the download: {relative(shot)}")
         else:
             failures.append("no progress window appeared")
-        code = finish(process, 180)
+        code = finish(process, 150 if geometry else 10)
         elapsed = time.monotonic() - started
         if code is None:
-            failures.append("pdrop2.exe did not end within 3 minutes")
+            failures.append("pdrop2.exe did not end in time")
 
         note("what pdrop2.exe fetched:")
         for entry in self.server.requests():
@@ -537,6 +545,8 @@ class Demo:
             note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
         if shot is None and geometry:
             failures.append("no screenshot could be taken during the download")
+        if failures:
+            self.report_wine_errors(wine_output_start)
         return self.verdict(failures, "Install path taken, as expected: no main downloader was found, so the "
                                       "window showed the download, and the new main downloader got the game")
 
@@ -548,14 +558,20 @@ class Demo:
         env["http_proxy"] = self.server.url("/")
         before = len(self.server.requests())
         note(f"running: wine {PROGRAM}.exe")
+        wine_output_start = self.wine_output_size()
         started = time.monotonic()
         process = self.prefix.start(harness.EXE, [], extra_env=env)
-        shown = wait_until(lambda: program_window(self.display), 120, process=process)
-        code = finish(process, 120)
+        # The main downloader's own failure (it could not open its window) ends the
+        # wait: the program would wait minutes for that window.
+        shown = wait_until(lambda: program_window(self.display) or record.values("error"), 120, process=process)
+        standin_error = record.values("error")
+        # Ended by now unless it hangs: the quiet path takes seconds.
+        code = finish(process, 10)
         elapsed = time.monotonic() - started
-        failures = []
+        failures = [f"the main downloader failed: {error}" for error in standin_error]
+        shown = shown and not standin_error
         if code is None:
-            failures.append("pdrop2.exe did not end within 2 minutes")
+            failures.append("pdrop2.exe did not end in time")
         if shown:
             failures.append("a window was shown although the installed copy is current")
         else:
@@ -574,8 +590,29 @@ class Demo:
         failures += [f"the program refused what the kit serves: {line}" for line in lines if " refused: " in line]
         if code is not None:
             note(f"pdrop2.exe ended after {elapsed:.1f} s with exit code {code}")
+        if failures:
+            self.report_wine_errors(wine_output_start)
         return self.verdict(failures, f"Quiet path taken, as expected: the installed main downloader is "
                                       f"current, so the game was handed over in {elapsed:.1f} s without a window")
+
+    def wine_output_size(self):
+        output = self.prefix.path / "wine-output.txt"
+        return output.stat().st_size if output.exists() else 0
+
+    def report_wine_errors(self, start):
+        """What Wine itself reported during a failed run, so that a failure of Wine (say, no
+        display driver for a program's window) is told from the program's own."""
+        output = self.prefix.path / "wine-output.txt"
+        if not output.exists():
+            return
+        with open(output, "rb") as stream:
+            stream.seek(start)
+            text = stream.read().decode("utf-8", "replace")
+        lines = [line for line in text.splitlines() if ":err:" in line and "getaddrinfo" not in line]
+        if lines:
+            note("Wine reported:")
+            for line in lines[-10:]:
+                note("  " + line)
 
     def report_hand_off(self, record, settings):
         messages = record.wait_for("message", timeout=5)

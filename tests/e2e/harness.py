@@ -205,7 +205,9 @@ class WinePrefix:
             "WINEPREFIX": str(self.path),
             "LOCPATH": str(DEPS / "locale"),
             "LC_ALL": "zh_CN.UTF-8",
-            "WINEDEBUG": "-all",
+            # Only Wine's diagnostics of its own failures (no display driver, say), into
+            # the prefix's output file; PDROP_WINEDEBUG asks for more.
+            "WINEDEBUG": os.environ.get("PDROP_WINEDEBUG", "-all,err+winediag"),
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
         for var in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy"):
@@ -303,6 +305,19 @@ class WinePrefix:
                                     stdout=output, stderr=subprocess.STDOUT)
         self.started.append(proc)
         return proc
+
+    def start_desktop(self, attempts=3):
+        """Brings the prefix's desktop up and keeps it up until stop(), as a signed-in
+        user's shell does; a desktop that did not come up is started afresh."""
+        record = Record(self.work / "desktop.record.txt")
+        for _ in range(attempts):
+            record.path.unlink(missing_ok=True)
+            self.start(BUILD / "standin_desktop.exe",
+                       extra_env={"PDROP_DESKTOP_RECORD": self.windows_path(record.path)})
+            if wait_for(lambda: record.values("window") or record.values("error"), 120) and record.values("window"):
+                return
+            self.stop()
+        raise RuntimeError(f"the prefix's desktop did not come up: {record.lines()[-1:]}")
 
     def leave_standin_settings(self, env):
         """The program starts installers and uninstallers with a short list of allowed

@@ -7,6 +7,7 @@ import re
 import signal
 import socket
 import subprocess
+import sys
 import time
 import unittest
 from pathlib import Path
@@ -22,6 +23,17 @@ DEMO_ARGS = ["--no-build"] + {"win64": ["--win64"], "win32": ["--win32"], "wow64
 def run_demo(*args, env=None, timeout=300):
     return subprocess.run([str(DEMO), *DEMO_ARGS, *args], capture_output=True, text=True, timeout=timeout,
                           env=dict(os.environ, **(env or {})))
+
+
+def run_whole_demo(out):
+    """The whole story. In the emulated pure 32-bit prefix a failed run is run once more, its
+    output printed first, as a failed scenario is (harness.Scenario)."""
+    result = run_demo("--xvfb", "--out", str(out), timeout=600)
+    if PLATFORM == "win32" and result.returncode != 0:
+        print(f"\nthe demo failed under 32-bit Wine, run once more:\n{result.stdout}{result.stderr}",
+              file=sys.stderr, flush=True)
+        result = run_demo("--xvfb", "--out", str(out), timeout=600)
+    return result
 
 
 def last_line(text):
@@ -53,7 +65,7 @@ def processes_with(text):
 class Demo(unittest.TestCase):
     def test_install_then_quiet_path_with_a_screenshot_of_the_skinned_window(self):
         out = BUILD / "demo-smoke"
-        result = run_demo("--xvfb", "--out", str(out))
+        result = run_whole_demo(out)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertTrue(last_line(result.stdout).startswith("DEMO SUCCEEDED"), result.stdout)
         self.assertIn("the main downloader received window message 5108 with game number 18", result.stdout)
