@@ -596,16 +596,14 @@ class Demo:
                                       f"current, so the game was handed over in {elapsed:.1f} s without a window")
 
     def wine_output_size(self):
-        output = self.prefix.path / "wine-output.txt"
-        return output.stat().st_size if output.exists() else 0
+        return self.prefix.output.stat().st_size if self.prefix.output.exists() else 0
 
     def report_wine_errors(self, start):
         """What Wine itself reported during a failed run, so that a failure of Wine (say, no
         display driver for a program's window) is told from the program's own."""
-        output = self.prefix.path / "wine-output.txt"
-        if not output.exists():
+        if not self.prefix.output.exists():
             return
-        with open(output, "rb") as stream:
+        with open(self.prefix.output, "rb") as stream:
             stream.seek(start)
             text = stream.read().decode("utf-8", "replace")
         lines = [line for line in text.splitlines() if ":err:" in line and "getaddrinfo" not in line]

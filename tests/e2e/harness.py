@@ -294,13 +294,18 @@ class WinePrefix:
         rel = Path(path).relative_to(self.drive_c)
         return "C:\\" + str(rel).replace("/", "\\")
 
+    @property
+    def output(self):
+        """What the prefix's programs and Wine printed, all runs in one file."""
+        return self.path / "wine-output.txt"
+
     def start(self, program, args=(), cwd=None, extra_env=None):
         env = dict(self.env)
         env.update(extra_env or {})
         self.leave_standin_settings(env)
         # Output goes to a file, not a pipe: programs the program starts inherit it and
         # may outlive it, and a pipe would keep the caller waiting for them.
-        with open(self.path / "wine-output.txt", "ab") as output:
+        with open(self.output, "ab") as output:
             proc = subprocess.Popen([WINE, str(program), *args], cwd=str(cwd or self.work), env=env,
                                     stdout=output, stderr=subprocess.STDOUT)
         self.started.append(proc)
@@ -314,7 +319,8 @@ class WinePrefix:
             record.path.unlink(missing_ok=True)
             self.start(BUILD / "standin_desktop.exe",
                        extra_env={"PDROP_DESKTOP_RECORD": self.windows_path(record.path)})
-            if wait_for(lambda: record.values("window") or record.values("error"), 120) and record.values("window"):
+            wait_for(lambda: record.values("window") or record.values("error"), 120)
+            if record.values("window"):
                 return
             self.stop()
         raise RuntimeError(f"the prefix's desktop did not come up: {record.lines()[-1:]}")

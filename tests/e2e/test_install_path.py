@@ -106,7 +106,7 @@ class InstallPath(Scenario):
         def shown():
             return close_to(BACKGROUND)(self.screenshot("wait").pixel(*inside))
         if not wait_for(shown, timeout, interval=0.5):
-            output = (self.prefix.path / "wine-output.txt").read_bytes()[-2000:]
+            output = self.prefix.output.read_bytes()[-2000:]
             fetched = [r["path"] for r in self.server.requests()]
             self.fail(f"the skinned window did not appear; fetched: {fetched}; run log: {self.log.read_bytes()!r}; "
                       f"exit code: {self.pdrop.poll()}; Wine's output: {output!r}")
