@@ -236,7 +236,9 @@ class WinePrefix:
         template.parent.mkdir(parents=True, exist_ok=True)
         with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if not (template / ".booted").exists():
+            # Named after what the template holds, so a template made before a change is made anew.
+            booted = template / ".booted-unmanaged"
+            if not booted.exists():
                 shutil.rmtree(template, ignore_errors=True)
                 env = dict(os.environ, WINEPREFIX=str(template), LOCPATH=str(DEPS / "locale"),
                            LC_ALL="zh_CN.UTF-8", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -246,13 +248,18 @@ class WinePrefix:
                 # with one switch their copy to X11 (see show_on).
                 subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
                                 "/d", "null", "/f"], env=env, check=True, capture_output=True, timeout=300)
+                # The test displays run no window manager, and Wine 10 leaves a window that
+                # one would manage on the screen after the program has hidden it (Windows
+                # says it is hidden): Wine maps and unmaps every window itself.
+                subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                                "/d", "N", "/f"], env=env, check=True, capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 # Installers are run only when signed by the publisher, and https
                 # answers are read only from a server the machine trusts: both test
                 # authorities are roots in every scenario's prefix.
                 trust_roots(template, env, [signing_dir() / "ca.der", tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
-                (template / ".booted").touch()
+                booted.touch()
         return template
 
     def show_on(self, display):
