@@ -103,10 +103,12 @@ def signed_installer(who="publisher"):
     """The stand-in installer as served: signed by "publisher", "foreign" or "untrusted",
     "unsigned", "tampered" (the publisher's signed copy with one code byte flipped), or
     "unstartable" (made for another processor, then signed by the publisher)."""
-    out = E2E / f"installer-{who}.exe"
+    final = E2E / f"installer-{who}.exe"
     source = BUILD / "standin_installer.exe"
-    if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
-        return out
+    if final.exists() and final.stat().st_mtime >= source.stat().st_mtime:
+        return final
+    # Made aside and moved in whole: scenarios running side by side may ask for it too.
+    out = final.with_name(f"installer-{who}.{os.getpid()}.exe")
     if who == "unsigned":
         shutil.copyfile(source, out)
     elif who == "unstartable":
@@ -128,7 +130,8 @@ def signed_installer(who="publisher"):
     else:
         subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(source), str(out)],
                        check=True, capture_output=True, timeout=300)
-    return out
+    out.replace(final)
+    return final
 
 
 def signed_standin(name, version=None, who="publisher"):
@@ -589,7 +592,11 @@ def close_to(expected, tolerance=12):
 
 
 def make_picture(path, width, height, color):
-    """A plain picture of one colour, in the format its extension names."""
-    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:rgb{tuple(color)}", str(path)],
+    """A plain picture of one colour, in the format its extension names; made aside and
+    moved in whole, as scenarios running side by side may serve the same one."""
+    path = Path(path)
+    made = path.with_name(f".{os.getpid()}.{path.name}")
+    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:rgb{tuple(color)}", str(made)],
                    check=True, timeout=60)
-    return Path(path)
+    made.replace(path)
+    return path
