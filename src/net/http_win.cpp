@@ -249,10 +249,13 @@ class PartialFileSink final : public ByteSink, public HeadGate {
     LARGE_INTEGER at;
     at.QuadPart = offset;
     // Whatever lay past the offset belongs to no answer any more.
-    if (::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_)) return offset;
+    admitted_ = ::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_);
+    if (admitted_) return offset;
     point_.Forget();
     return ResumePoint::kRefused;
   }
+  // The body went into the file: a 200, or the 206 that continues the held bytes.
+  bool admitted() const { return admitted_; }
   bool Append(const char* data, size_t size) override {
     DWORD written = 0;
     return ::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
@@ -261,6 +264,7 @@ class PartialFileSink final : public ByteSink, public HeadGate {
  private:
   HANDLE file_;
   ResumePoint& point_;
+  bool admitted_ = false;
 };
 
 }  // namespace
@@ -304,6 +308,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
     partial_ = name;
   }
   TransferResult result;
+  bool admitted = false;
   {
     platform::FileHandle file(::CreateFileA(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -313,15 +318,16 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
     }
     PartialFileSink sink(file.get(), point_);
     result = Transfer(url_, sink, limits, callback, nullptr, {point_.Request(), &sink});
+    admitted = sink.admitted();
   }
-  // The gate admits only a 200 or the fitting 206; nothing else touched the held bytes.
-  const bool admitted = !result.refused && (result.status == 200 || result.status == 206);
+  // Only an admitted body touched the file; any other answer has only its status to give.
   if (!admitted) return result.status == 200 || result.status == 206 ? 0 : result.status;
   if (result.tooLarge) {
     Discard();
     return 0;
   }
-  const bool whole = result.Complete();
+  // A transfer the watchdog gave up has status 0, but what it kept may still be continued.
+  const bool whole = result.status != 0 && result.Complete();
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
   if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
