@@ -1,7 +1,5 @@
 #include "net/resume.h"
 
-#include "net/http_engine.h"
-
 namespace net {
 namespace {
 
@@ -24,18 +22,28 @@ std::string_view Trim(std::string_view text) {
 
 // A whole decimal number without sign: the parts of a Content-Range have none.
 bool ParseCount(std::string_view text, int64_t& value) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-  return ParseDecimal(std::string(text), value);
+  if (text.empty() || text.size() > 18) return false;  // 18 digits always fit 63 bits
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
 }
 
 }  // namespace
 
 std::string HeaderValue(const std::string& head, std::string_view name) {
-  for (const std::string& line : SplitHeaderLines(head)) {
+  std::string_view rest = head;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == rest.size() ? end : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;  // the status line
-    if (SameLetters(Trim(std::string_view(line).substr(0, colon)), name))
-      return std::string(Trim(std::string_view(line).substr(colon + 1)));
+    if (colon != std::string_view::npos && SameLetters(Trim(line.substr(0, colon)), name))
+      return std::string(Trim(line.substr(colon + 1)));
   }
   return std::string();
 }
