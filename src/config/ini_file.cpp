@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 
 #include "config/ascii_case.h"
 #include "config/number_text.h"
@@ -17,6 +16,26 @@ std::string LowerAscii(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// As on the platform, only the first section of a name (in any letter case) is ever looked
+// up, so the lines under a repeated head are never read. Sorting the names finds the
+// repeats in n log n, however many heads a hostile file has.
+void SplitRepeatedSections(std::vector<IniFile::Section>& all, std::vector<IniFile::Section>& firsts,
+                           std::vector<IniFile::Section>& repeats) {
+  std::vector<std::string> names;
+  names.reserve(all.size());
+  for (const IniFile::Section& section : all) names.push_back(LowerAscii(section.name));
+  std::vector<size_t> order(all.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return names[a] != names[b] ? names[a] < names[b] : a < b;
+  });
+  std::vector<bool> first(all.size(), false);
+  for (size_t i = 0; i < order.size(); ++i) {
+    first[order[i]] = i == 0 || names[order[i]] != names[order[i - 1]];
+  }
+  for (size_t i = 0; i < all.size(); ++i) (first[i] ? firsts : repeats).push_back(std::move(all[i]));
+}
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -27,11 +46,9 @@ std::string_view Trim(std::string_view text) {
 
 IniFile IniFile::FromBytes(std::string_view bytes) {
   IniFile ini;
-  // Lower-cased names seen: as on the platform, only the first section of a name
-  // is ever looked up, so the lines under a repeated head are never read.
-  std::unordered_set<std::string> seen;
-  // Lines before the first section head belong nowhere. Only the last section of
-  // either list grows, so this stays valid until the next head replaces it.
+  std::vector<Section> all;
+  // Lines before the first section head belong nowhere. Only the last section grows, so
+  // this stays valid until the next head replaces it.
   std::vector<Entry>* current = nullptr;
   ForEachLine(bytes, [&](const Line& raw) {
     const std::string_view line = Trim(raw.text);
@@ -41,9 +58,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     const size_t close = line.front() == '[' ? line.rfind(']') : line.npos;
     if (close != line.npos) {
       const std::string_view name = Trim(line.substr(1, close - 1));
-      std::vector<Section>& into = seen.insert(LowerAscii(name)).second ? ini.sections_ : ini.repeated_;
-      into.push_back(Section{std::string(name), raw.number, {}});
-      current = &into.back().entries;
+      all.push_back(Section{std::string(name), raw.number, {}});
+      current = &all.back().entries;
       return;
     }
     if (current == nullptr) return;
@@ -55,6 +71,7 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
                                std::string(Trim(line.substr(equals + 1))), true, raw.number});
     }
   });
+  SplitRepeatedSections(all, ini.sections_, ini.repeated_);
   return ini;
 }
 
