@@ -212,6 +212,12 @@ foreach(src ${STANDIN_SOURCES})
   endif()
   list(APPEND STANDIN_TARGETS ${name})
 endforeach()
+# The stand-in taskbar list: a COM server DLL that scenarios register for CLSID_TaskbarList.
+add_library(standin_taskbar_list SHARED ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.cpp)
+set_target_properties(standin_taskbar_list PROPERTIES PREFIX "")
+target_link_options(standin_taskbar_list PRIVATE ${STATIC_LINK} -s)
+target_link_libraries(standin_taskbar_list PRIVATE ole32 uuid)
+list(APPEND STANDIN_TARGETS standin_taskbar_list)
 # The stand-in installer carries the stand-in main downloader and uninstaller inside it.
 add_dependencies(standin_installer standin_main_downloader standin_uninstaller)
 target_include_directories(standin_installer PRIVATE ${CMAKE_BINARY_DIR})

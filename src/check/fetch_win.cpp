@@ -10,7 +10,7 @@ namespace {
 
 // Stops the transfer once the body has passed the limit, keeping its status, so that a
 // body too large for the program shows as one.
-bool WithinLimit(int32_t, int32_t received, uint32_t) { return static_cast<size_t>(received) < kMaxFetchBytes; }
+bool WithinLimit(int32_t, int32_t received, uint32_t, int32_t) { return static_cast<size_t>(received) < kMaxFetchBytes; }
 
 }  // namespace
 

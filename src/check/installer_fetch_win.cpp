@@ -40,7 +40,7 @@ struct Progress {
 };
 Progress* tracked = nullptr;  // the check fetches one installer at a time
 
-bool Track(int32_t total, int32_t received, uint32_t) {
+bool Track(int32_t total, int32_t received, uint32_t, int32_t) {
   tracked->announced = total;
   tracked->received = received;
   return true;

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/com_win.h"
+
 namespace install {
 namespace {
 
@@ -42,37 +44,8 @@ platform::KernelHandle OwnToken() {
   return platform::KernelHandle(own);
 }
 
-// Releases a COM interface pointer when it goes out of scope.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* get() const { return p_; }
-  T** out() { return &p_; }
-  void** outVoid() { return reinterpret_cast<void**>(&p_); }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
-
-class ComApartment {
- public:
-  ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComApartment() {
-    if (ok_) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool ok_;
-};
+using platform::ComApartment;
+using platform::ComPtr;
 
 // The desktop window's shell automation object, which runs in the shell's process.
 bool DesktopShellDispatch(ComPtr<IShellDispatch2>& dispatch) {

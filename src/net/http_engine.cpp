@@ -71,14 +71,25 @@ void KeepToSchedule(ChunkSchedule& schedule, PaceClock& clock) {
 TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
                            const TransferOptions& options) {
   TransferResult result;
-  if (options.headerLines) *options.headerLines = SplitHeaderLines(connection.RawHeaders());
+  const std::string head = options.headerLines || options.gate ? connection.RawHeaders() : std::string();
+  if (options.headerLines) *options.headerLines = SplitHeaderLines(head);
   result.announced = ReadAnnouncedLength(connection);
   result.status = ReadStatus(connection);
-  if (result.announced > options.maxBodyBytes) {
+  if (options.gate) {
+    result.resumedFrom = options.gate->Admit(result.status, result.announced, head);
+    if (result.resumedFrom < 0) {
+      result.resumedFrom = 0;
+      result.refused = true;
+      return result;
+    }
+  }
+  const int64_t held = result.resumedFrom;
+  if (result.announced > options.maxBodyBytes - held) {
     result.tooLarge = true;
     return result;
   }
-  const int32_t total = AsCallbackCount(result.announced);
+  const int32_t total = result.announced < 0 ? 0 : AsCallbackCount(held + result.announced);
+  const int32_t resumedFrom = AsCallbackCount(held);
 
   ChunkSchedule schedule(options.clock ? options.clock->NowMs() : 0);
   char buffer[kChunkSize];
@@ -88,7 +99,7 @@ TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink&
       result.readFailed = connection.ReadFailed();
       break;
     }
-    if (static_cast<int64_t>(count) > options.maxBodyBytes - result.received) {
+    if (static_cast<int64_t>(count) > options.maxBodyBytes - held - result.received) {
       result.tooLarge = true;
       break;
     }
@@ -97,7 +108,8 @@ TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink&
       break;
     }
     result.received += static_cast<int64_t>(count);
-    if (options.callback && !options.callback(total, AsCallbackCount(result.received), startTick)) {
+    if (options.callback &&
+        !options.callback(total, AsCallbackCount(held + result.received), startTick, resumedFrom)) {
       result.stopped = true;
       break;
     }

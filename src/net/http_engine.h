@@ -12,8 +12,10 @@
 
 namespace net {
 
-// total (Content-Length or 0), bytes received so far, start tick in ms; true to go on.
-using ProgressCallback = bool (*)(int32_t total, int32_t received, uint32_t startTick);
+// total (the whole file's length, or 0 when unknown), bytes of it held so far, start tick
+// in ms, and how many of those bytes were held before this transfer began (0 unless it
+// continues an earlier one); true to go on.
+using ProgressCallback = bool (*)(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom);
 
 // Each read asks for this many bytes.
 inline constexpr size_t kChunkSize = 16184;
@@ -42,6 +44,16 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
+// Decides, once the head is in, whether and where the body is kept: returns the number of
+// bytes already held that the body continues (0 for a whole body), or -1 to read none of it.
+class HeadGate {
+ public:
+  virtual int64_t Admit(int32_t status, int64_t announced, const std::string& head) = 0;
+
+ protected:
+  ~HeadGate() = default;
+};
+
 class StringSink final : public ByteSink {
  public:
   explicit StringSink(std::string& target) : target_(target) {}
@@ -60,6 +72,7 @@ struct TransferOptions {
   // A longer body, announced or received, is refused: nothing past it is read.
   int64_t maxBodyBytes = std::numeric_limits<int64_t>::max();
   PaceClock* clock = nullptr;                       // paces the reads; none: no pacing
+  HeadGate* gate = nullptr;                         // none: every body is read from its start
 };
 
 struct TransferResult {
@@ -70,10 +83,12 @@ struct TransferResult {
   bool readFailed = false;    // the body ended by a failed read
   bool sinkFailed = false;    // the sink could not keep a chunk
   bool tooLarge = false;      // the body is longer than the transfer may take
+  bool refused = false;       // the gate turned the body away unread
+  int64_t resumedFrom = 0;    // bytes held before this body, which continues them
 
   // The sink holds the whole body: nothing cut it short that the transfer can see.
   bool Complete() const {
-    return !stopped && !readFailed && !sinkFailed && !tooLarge && (announced < 0 || received >= announced);
+    return !stopped && !readFailed && !sinkFailed && !tooLarge && !refused && (announced < 0 || received >= announced);
   }
 };
 
@@ -84,9 +99,10 @@ bool ParseDecimal(const std::string& text, int64_t& value);
 // Splits a response head into its lines, dropping the empty line that ends it.
 std::vector<std::string> SplitHeaderLines(const std::string& head);
 
-// Examines the head and reads the whole body into `sink`, whatever the status: each
-// chunk is appended and reported to the callback (which may stop the transfer after it),
-// and the reads keep to the chunk schedule.
+// Examines the head and reads the whole body into `sink`, whatever the status unless a
+// gate says otherwise: each chunk is appended and reported to the callback (which may stop
+// the transfer after it), and the reads keep to the chunk schedule. The body limit and the
+// callback's counts take in the bytes held before a body that continues them.
 TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
                            const TransferOptions& options);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
 #include "net/wininet_api_win.h"
 #include "platform/unique_handle_win.h"
@@ -62,14 +63,18 @@ constexpr int kMaxRedirects = 10;
 
 // Sends the GET for `address` on `connection` and hands the request to the watchdog,
 // which may close it from now on. False when no response arrived.
-bool SendRequest(HINTERNET connection, const WebAddress& address, uint64_t timeLimitMs, TransferWatchdog& watchdog) {
+bool SendRequest(HINTERNET connection, const WebAddress& address, const std::string& headers, uint64_t timeLimitMs,
+                 TransferWatchdog& watchdog) {
   const WinInetApi& api = WinInet();
   HINTERNET request = api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
                                       kRequestFlags | kOwnRedirectFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
   if (!request) return false;
   LimitWaits(request, timeLimitMs);
   watchdog.Adopt(request);
-  return !watchdog.gaveUp() && api.sendRequest(request, nullptr, 0, nullptr, 0) && !watchdog.gaveUp();
+  return !watchdog.gaveUp() &&
+         api.sendRequest(request, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
+                         nullptr, 0) &&
+         !watchdog.gaveUp();
 }
 
 // A head field of the watchdog's request as text: the first call only learns the size;
@@ -107,16 +112,17 @@ bool RedirectTarget(const std::string& location, std::string& url, WebAddress& a
   return true;
 }
 
-// Sends the GET for `url` and follows its redirects. On success the watchdog holds the
-// final answer's request and `connection` the connection it was sent on.
-bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, uint64_t timeLimitMs,
-                  TransferWatchdog& watchdog, InternetHandle& connection) {
+// Sends the GET for `url` with the extra `headers` and follows its redirects. On success
+// the watchdog holds the final answer's request and `connection` the connection it was
+// sent on.
+bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, const std::string& headers,
+                  uint64_t timeLimitMs, TransferWatchdog& watchdog, InternetHandle& connection) {
   const WinInetApi& api = WinInet();
   for (int redirects = 0;; ++redirects) {
     watchdog.CloseRequest();  // before the connection it was sent on
     connection.reset(api.connect(internet, address.host.c_str(), address.port, nullptr, nullptr,
                                  INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection || !SendRequest(connection.get(), address, timeLimitMs, watchdog)) return false;
+    if (!connection || !SendRequest(connection.get(), address, headers, timeLimitMs, watchdog)) return false;
     if (!watchdog.request()) return false;
     if (!IsRedirect(watchdog)) return true;
     // A redirect without a place to go is an answer like any other.
@@ -180,10 +186,17 @@ class PerformanceClock final : public PaceClock {
   LARGE_INTEGER frequency_;
 };
 
+// What a transfer sends besides the GET and what it does with the answer's head.
+struct RequestExtras {
+  std::string headers;       // extra header lines, each ended by CR LF
+  HeadGate* gate = nullptr;  // decides on the body once the head is in
+};
+
 // Opens `url` and runs the transfer into `sink`. A transfer that was not allowed to
 // start (not http or https, no time left) or that the watchdog gave up has status 0.
 TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimits& limits,
-                        ProgressCallback callback, std::vector<std::string>* headerLines) {
+                        ProgressCallback callback, std::vector<std::string>* headerLines,
+                        const RequestExtras& extras = {}) {
   const WinInetApi& api = WinInet();
   WebAddress address;
   if (!api.complete() || !CrackWebAddress(url, address)) return TransferResult();
@@ -197,29 +210,17 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
     // Declared last: it closes the request before its connection and session close.
     const uint64_t timeLimitMs = limits.budget ? limits.budget->remainingMs() : 0;
     TransferWatchdog watchdog(timeLimitMs);
-    if (internet && OpenResponse(internet.get(), url, address, timeLimitMs, watchdog, connection)) {
+    if (internet && OpenResponse(internet.get(), url, address, extras.headers, timeLimitMs, watchdog, connection)) {
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;
-      result = RunTransfer(response, startTick, sink, {headerLines, callback, limits.maxBodyBytes, &clock});
+      result = RunTransfer(response, startTick, sink, {headerLines, callback, limits.maxBodyBytes, &clock, extras.gate});
     }
     if (watchdog.gaveUp()) result.status = 0;
   }
   if (limits.budget) limits.budget->Charge(::GetTickCount64() - started);
   return result;
 }
-
-class FileSink final : public ByteSink {
- public:
-  explicit FileSink(HANDLE file) : file_(file) {}
-  bool Append(const char* data, size_t size) override {
-    DWORD written = 0;
-    return ::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-  }
-
- private:
-  HANDLE file_;
-};
 
 // The folder part of `path` (up to its last separator), or "." for a bare file name.
 std::string FolderOf(const std::string& path) {
@@ -229,37 +230,42 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A new empty file beside `path`, deleted again when the object dies unless kept.
-class PartialFile {
- public:
-  explicit PartialFile(const std::string& target) {
-    char name[MAX_PATH];
-    if (::GetTempFileNameA(FolderOf(target).c_str(), "pdl", 0, name)) name_ = name;
-  }
-  ~PartialFile() {
-    if (!name_.empty()) ::DeleteFileA(name_.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  const std::string& name() const { return name_; }
-  // Puts the file in place of `target`; afterwards there is nothing left to delete.
-  bool MoveOver(const std::string& target) {
-    if (!::MoveFileExA(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  std::string name_;
-};
-
 // The status a caller that needs the whole body may use: a body that did not arrive
 // whole is no answer at all.
 int32_t WholeBodyStatus(const TransferResult& result) {
   if (result.tooLarge || (result.status == 200 && !result.Complete())) return 0;
   return result.status;
 }
+
+// Writes an admitted body into the partial file at the offset the resume point gives:
+// from its start for a whole body, after the held bytes for their rest.
+class PartialFileSink final : public ByteSink, public HeadGate {
+ public:
+  PartialFileSink(HANDLE file, ResumePoint& point) : file_(file), point_(point) {}
+
+  int64_t Admit(int32_t status, int64_t announced, const std::string& head) override {
+    const int64_t offset = point_.Admit(status, announced, head);
+    if (offset == ResumePoint::kRefused) return offset;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    // Whatever lay past the offset belongs to no answer any more.
+    admitted_ = ::SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_);
+    if (admitted_) return offset;
+    point_.Forget();
+    return ResumePoint::kRefused;
+  }
+  // The body went into the file: a 200, or the 206 that continues the held bytes.
+  bool admitted() const { return admitted_; }
+  bool Append(const char* data, size_t size) override {
+    DWORD written = 0;
+    return ::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+  }
+
+ private:
+  HANDLE file_;
+  ResumePoint& point_;
+  bool admitted_ = false;
+};
 
 }  // namespace
 
@@ -278,23 +284,58 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
   return status;
 }
 
-// The body streams into a file beside the target, which replaces the target only when
-// the answer is 200 and arrived whole.
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
                      ProgressCallback callback) {
-  PartialFile partial(path);
-  if (partial.name().empty()) return 0;
-  TransferResult result;
-  {
-    platform::FileHandle file(::CreateFileA(partial.name().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
-    FileSink sink(file.get());
-    result = Transfer(url, sink, limits, callback, nullptr);
+  return ResumableDownload(url, path).Fetch(limits, callback);
+}
+
+ResumableDownload::ResumableDownload(std::string url, std::string path) : url_(std::move(url)), path_(std::move(path)) {}
+
+ResumableDownload::~ResumableDownload() { Discard(); }
+
+void ResumableDownload::Discard() {
+  if (!partial_.empty()) ::DeleteFileA(partial_.c_str());
+  partial_.clear();
+  point_.Forget();
+}
+
+// The body streams into a partial file beside the target, which replaces the target only
+// once it holds the whole body of a 200 answer, possibly continued by 206 answers.
+int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback) {
+  if (partial_.empty()) {
+    char name[MAX_PATH];
+    if (!::GetTempFileNameA(FolderOf(path_).c_str(), "pdl", 0, name)) return 0;
+    partial_ = name;
   }
-  const int32_t status = WholeBodyStatus(result);
-  if (status != 200) return status;
-  return partial.MoveOver(path) ? 200 : 0;
+  TransferResult result;
+  bool admitted = false;
+  {
+    platform::FileHandle file(::CreateFileA(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+      Discard();
+      return 0;
+    }
+    PartialFileSink sink(file.get(), point_);
+    result = Transfer(url_, sink, limits, callback, nullptr, {point_.Request(), &sink});
+    admitted = sink.admitted();
+  }
+  // Only an admitted body touched the file; any other answer has only its status to give.
+  if (!admitted) return result.status == 200 || result.status == 206 ? 0 : result.status;
+  if (result.tooLarge) {
+    Discard();
+    return 0;
+  }
+  // A transfer the watchdog gave up has status 0, but what it kept may still be continued.
+  const bool whole = result.status != 0 && result.Complete();
+  point_.Ended(result.sinkFailed ? 0 : result.received, whole);
+  if (!whole) return 0;
+  if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    Discard();
+    return 0;
+  }
+  partial_.clear();
+  return 200;
 }
 
 }  // namespace net

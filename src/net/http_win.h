@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/http_engine.h"
+#include "net/resume.h"
 #include "net/transfer_watch.h"
 
 namespace net {
@@ -32,5 +33,31 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 // stopped, given-up or unwritable transfer returns 0.
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
                      ProgressCallback callback = nullptr);
+
+// Fetches one address into the file `path` over as many calls as it takes: what a call
+// cut short received stays in a partial file beside `path` (never `path` itself), and the
+// next call asks only for the rest when the server can vouch that its file is the same.
+// The partial file is deleted with the object.
+class ResumableDownload {
+ public:
+  ResumableDownload(std::string url, std::string path);
+  ~ResumableDownload();
+  ResumableDownload(const ResumableDownload&) = delete;
+  ResumableDownload& operator=(const ResumableDownload&) = delete;
+
+  // 200 once `path` holds the whole body; as HttpDownload otherwise (0 for a body that is
+  // not yet whole or cannot be used, an answer's status where it has no body for us).
+  int32_t Fetch(const FetchLimits& limits, ProgressCallback callback = nullptr);
+  // Bytes held for the next call.
+  int64_t held() const { return point_.held(); }
+
+ private:
+  void Discard();
+
+  std::string url_;
+  std::string path_;
+  std::string partial_;  // empty until the first call, and again once moved into place
+  ResumePoint point_;
+};
 
 }  // namespace net

@@ -22,9 +22,9 @@ void PublishProgressWindow(HWND window, const std::string* lineTemplate) {
   progressTemplate = lineTemplate;
 }
 
-bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick) {
+bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom) {
   if (!progressWindow || !progressTemplate) return true;
-  const ProgressSample sample = {total, received, startTick, ::GetTickCount()};
+  const ProgressSample sample = {total, received, startTick, ::GetTickCount(), resumedFrom};
   const ProgressUpdate update = ComputeProgressUpdate(sample, displayState, *progressTemplate);
   displayState = update.next;
   if (!update.send) return true;
@@ -34,6 +34,10 @@ bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick) {
   ::SendMessageA(progressWindow, kProgressMessage, static_cast<WPARAM>(update.value),
                  reinterpret_cast<LPARAM>(progressLine));
   return true;
+}
+
+void ReportDownloadState(DownloadState state) {
+  if (progressWindow) ::SendMessageA(progressWindow, kDownloadStateMessage, static_cast<WPARAM>(state), 0);
 }
 
 const char* AcceptProgressLine(LPARAM line) {

@@ -11,12 +11,25 @@
 // message is handled).
 inline constexpr UINT kProgressMessage = WM_USER + 1000;
 
+// What the installer download is doing, for the taskbar button: the wParam of
+// kDownloadStateMessage.
+enum class DownloadState : WPARAM {
+  kDownloading,  // an attempt runs
+  kPaused,       // an attempt failed and another follows
+  kFailed,       // the last attempt failed
+  kInstalling,   // the download is done; no progress to show any more
+};
+inline constexpr UINT kDownloadStateMessage = WM_USER + 1001;
+
 // Publishes the window that receives progress and the template of its progress line;
 // called once when the window exists, before the worker starts.
 void PublishProgressWindow(HWND window, const std::string* progressTemplate);
 
 // The transfer's progress callback, on the worker thread. Always goes on.
-bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick);
+bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom);
+
+// On the worker thread: tells the window what the download is doing now.
+void ReportDownloadState(DownloadState state);
 
 // On the GUI thread: the progress line a progress message carries, or null when the
 // message did not come from our worker (any program can send a window message number;

@@ -6,6 +6,7 @@
 #include "config/template_format.h"
 #include "install/browser_win.h"
 #include "ui/progress_display_win.h"
+#include "ui/progress_math.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configurati
     : application_(application),
       config_(std::move(config)),
       onFirstShow_(onFirstShow),
-      commonControls_(L"comctl32.dll") {
+      commonControls_(L"comctl32.dll"),
+      taskbar_(application.window()) {
   BuildWindow();
   ApplySkin(fetchBudget);
   ::SetWindowTextA(window_, config_->caption.c_str());
@@ -226,6 +228,12 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case kProgressMessage:
       OnProgress(wParam, lParam);
       return 0;
+    case kDownloadStateMessage:
+      OnDownloadState(wParam);
+      return 0;
+    case WM_KEYDOWN:
+      if (OnKeyDown(wParam)) return 0;
+      break;
   }
   return ::DefWindowProcA(window_, message, wParam, lParam);
 }
@@ -343,6 +351,18 @@ void ProgressForm::Click(ui::WindowControl control) {
   }
 }
 
+// ---- keyboard -----------------------------------------------------------------------
+
+// Esc is the keyboard's close button. Enter has no default action on this window: a
+// player typing into a game it covered must not set anything off.
+bool ProgressForm::OnKeyDown(WPARAM key) {
+  if (key == VK_ESCAPE) {
+    ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    return true;
+  }
+  return key == VK_RETURN;
+}
+
 // ---- closing, showing, progress ----------------------------------------------------
 
 void ProgressForm::OnClose(WPARAM wParam) {
@@ -386,6 +406,7 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
   const char* text = AcceptProgressLine(line);
   if (!text) return;  // not our worker's message
   ::SendMessageA(progressBar_, PBM_SETPOS, value, 0);
+  taskbar_.ShowValue(static_cast<int32_t>(value), kProgressRange);
   ui::Rect& bounds = layout_.progressLabel;
   RECT dirty = ToRect(bounds);
   progressLabel_.text = text;
@@ -397,4 +418,9 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
   const RECT now = ToRect(bounds);
   ::UnionRect(&dirty, &dirty, &now);
   ::InvalidateRect(window_, &dirty, FALSE);
+}
+
+void ProgressForm::OnDownloadState(WPARAM state) {
+  if (state > static_cast<WPARAM>(DownloadState::kInstalling)) return;  // not from our worker
+  taskbar_.ShowState(static_cast<DownloadState>(state));
 }

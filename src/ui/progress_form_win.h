@@ -13,6 +13,7 @@
 #include "ui/application_win.h"
 #include "ui/layout.h"
 #include "ui/skin_win.h"
+#include "ui/taskbar_progress_win.h"
 
 // How the window draws one of its labels; where is the layout's business.
 struct LabelStyle {
@@ -71,11 +72,14 @@ class ProgressForm {
   void ConfirmCancel();
   void OnShown();
   void OnProgress(WPARAM value, LPARAM line);
+  void OnDownloadState(WPARAM state);
+  bool OnKeyDown(WPARAM key);
 
   Application& application_;
   std::unique_ptr<Configuration> config_;
   FirstShowHandler onFirstShow_;
   platform::SystemLibrary commonControls_;
+  TaskbarProgress taskbar_;
 
   HWND window_ = nullptr;
   HWND progressBar_ = nullptr;

@@ -35,7 +35,7 @@ ProgressUpdate WithAnnouncedLength(const ProgressSample& sample, const ProgressD
   update.send = true;
   update.value = value;
 
-  const uint32_t rate = BytesPerSecond(sample.received, ElapsedMs(sample));
+  const uint32_t rate = BytesPerSecond(sample.received - sample.resumedFrom, ElapsedMs(sample));
   if (rate == 0) return update;
   const uint32_t bytesLeft =
       sample.received < sample.total ? static_cast<uint32_t>(sample.total - sample.received) : 0;
@@ -48,7 +48,7 @@ ProgressUpdate WithoutAnnouncedLength(const ProgressSample& sample, const Progre
   ProgressUpdate update;
   update.next = state;
   const uint32_t elapsedMs = ElapsedMs(sample);
-  const uint32_t rate = BytesPerSecond(sample.received, elapsedMs);
+  const uint32_t rate = BytesPerSecond(sample.received - sample.resumedFrom, elapsedMs);
   const uint32_t second = elapsedMs / 1000;
   if (rate == 0 || second == state.lastSpeedSecond) return update;
 

@@ -14,6 +14,7 @@ struct ProgressSample {
   int32_t received;    // body bytes so far, this chunk included
   uint32_t startTick;  // ms tick when the transfer began
   uint32_t nowTick;    // ms tick now
+  int32_t resumedFrom = 0;  // of `received`, the bytes held before this transfer began
 };
 
 // What the display remembers between callbacks. It lives as long as the process, across
@@ -34,7 +35,8 @@ struct ProgressUpdate {
 
 // With an announced length: the value is received * 10000 / total; an unchanged value and
 // the chunk that completes the transfer send nothing. The rate is received bytes per elapsed
-// second (an elapsed time of 0 gives rate 0 and the empty line); the line is the template
+// second, counting only this transfer's bytes, not those held from an earlier one (an
+// elapsed time of 0 gives rate 0 and the empty line); the line is the template
 // formatted with FormatSize(rate) and the whole seconds left.
 //
 // More bytes than announced keep the bar full (10000) and give 0 seconds left. A rate beyond

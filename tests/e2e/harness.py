@@ -490,6 +490,7 @@ class StandIns:
         self.uninstaller = Record(prefix.work / "uninstaller.record.txt")
         self.installer = Record(prefix.work / "installer.record.txt")
         self.browser = Record(prefix.work / "browser.record.txt")
+        self.taskbar = Record(prefix.work / "taskbar.record.txt")
 
     def env(self, main_options="", installer_options=""):
         """The stand-ins' settings. The stand-in installer puts a copy of the main
@@ -508,7 +509,21 @@ class StandIns:
             "PDROP_STANDIN_INSTALLER": installer_options,
             "PDROP_STANDIN_INSTALLER_RECORD": self.prefix.windows_path(self.installer.path),
             "PDROP_STANDIN_BROWSER_RECORD": self.prefix.windows_path(self.browser.path),
+            "PDROP_STANDIN_TASKBAR_RECORD": self.prefix.windows_path(self.taskbar.path),
         }
+
+    TASKBAR_LIST = r"HKLM\Software\Classes\CLSID\{56FDF344-FD6D-11d0-958A-006097C9A090}\InprocServer32"
+
+    def use_taskbar_list(self):
+        """Makes the stand-in taskbar list, which records the progress a program shows on
+        its taskbar button, the one the prefix registers for CLSID_TaskbarList, in the
+        program's registry view."""
+        target = self.prefix.drive_c / "standin" / "standin_taskbar_list.dll"
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(BUILD / "standin_taskbar_list.dll", target)
+        for value in (("/ve", "/d", self.prefix.windows_path(target)), ("/v", "ThreadingModel", "/d", "Apartment")):
+            r = self.prefix.reg("add", self.TASKBAR_LIST, *value, "/f", PROGRAM_REG_VIEW)
+            assert r.returncode == 0, r.stderr
 
     def install_main_downloader(self, folder, version, with_uninstaller=True, who="publisher",
                                 uninstaller_by=None):

@@ -8,6 +8,7 @@ Python API (the end-to-end harness):
         server.route("/flaky", sequence=[{"status": 404}, {"status": 200, "body": "ok"}])
         ... server.url("/big") ... server.port ...
         server.requests("/big")  # list of dicts: method, path, target, host, headers, time
+        server.bytes_sent("/big")  # body bytes sent for that path, all answers together
 
 With tls=(certificate file, key file) the server speaks https instead (url() says so);
 a client that refuses the certificate gets no answer. Every answer closes its connection. A path without a route gets 404 with a small HTML body.
@@ -44,11 +45,17 @@ Answer fields (keyword arguments of route(), keys of the JSON objects):
     delay           seconds to wait before answering
     hang            true: never answer; the connection stays open until the server stops
                     or is reset
+    cut_at          send only this many bytes of the body, then close the connection
+                    (the head still announces the whole length)
+    ranges          true: a request "Range: bytes=N-" gets 206 with the body from N and
+                    its Content-Range, unless its If-Range names another ETag or
+                    Last-Modified than this answer's headers carry (then the whole body)
 Command line: python3 server.py [--port N] [--port-file F]; prints "PORT <n>" when ready.
 """
 
 import argparse
 import base64
+import copy
 import http.server
 import json
 import os
@@ -76,11 +83,11 @@ class Answer:
     """One scripted answer, built from keyword arguments or a JSON object."""
 
     FIELDS = {"status", "body", "body_b64", "file", "size", "headers", "content_length",
-              "throttle", "trickle", "endless", "delay", "hang", "reason"}
+              "throttle", "trickle", "endless", "delay", "hang", "reason", "cut_at", "ranges"}
 
     def __init__(self, status=200, body=b"", body_b64=None, file=None, size=None, headers=None,
                  content_length=None, throttle=None, trickle=None, endless=False, delay=0, hang=False,
-                 reason=None):
+                 reason=None, cut_at=None, ranges=False):
         self.status = int(status)
         self.reason = reason
         if body_b64 is not None:
@@ -102,6 +109,27 @@ class Answer:
             self.content_length = "omit"
         self.delay = float(delay or 0)
         self.hang = bool(hang)
+        self.cut_at = None if cut_at is None else int(cut_at)
+        self.ranges = bool(ranges)
+
+    def for_request(self, headers):
+        """This answer as sent to a request with `headers`: the rest of the body in a 206
+        when ranges are honoured and the request's range fits, else unchanged."""
+        wanted = headers.get("Range") or ""
+        if not self.ranges or self.status != 200 or not wanted.startswith("bytes=") or not wanted.endswith("-"):
+            return self
+        start = wanted[len("bytes="):-1]
+        validator = headers.get("If-Range")
+        mine = {v for k, v in self.headers.items() if k.lower() in ("etag", "last-modified")}
+        if not start.isdigit() or int(start) >= len(self.body) or (validator is not None and validator not in mine):
+            return self
+        first = int(start)
+        partial = copy.copy(self)
+        partial.status = 206
+        partial.body = self.body[first:]
+        partial.headers = dict(self.headers)
+        partial.headers["Content-Range"] = "bytes %d-%d/%d" % (first, len(self.body) - 1, len(self.body))
+        return partial
 
     @classmethod
     def from_json(cls, obj):
@@ -154,7 +182,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith(CONTROL_PREFIX):
             return self._control(path[len(CONTROL_PREFIX):], target, body)
         self.server.owner._log(self.command, path, self.path, host, self.headers.items())
-        self._answer(self.server.owner._next_answer(path))
+        self._answer(self.server.owner._next_answer(path).for_request(self.headers), path)
 
     def _read_request_body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -197,7 +225,7 @@ class _Handler(http.server.BaseHTTPRequestHandler):
                     return
                 (upstream if end is client else client).sendall(data)
 
-    def _answer(self, answer):
+    def _answer(self, answer, path):
         owner = self.server.owner
         if answer.delay:
             owner._released().wait(answer.delay)
@@ -216,14 +244,15 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.close_connection = True
         if self.command != "HEAD":
-            self._send_body(answer)
+            self._send_body(answer, path)
 
-    def _send_body(self, answer):
+    def _send_body(self, answer, path):
         try:
             if answer.trickle:
                 self._send_trickle(answer)
             else:
-                self._send_at(answer.body, answer.throttle)
+                body = answer.body if answer.cut_at is None else answer.body[:answer.cut_at]
+                self._send_at(body, answer.throttle, path)
                 while answer.endless and not self.server.owner._released().is_set():
                     self._send_at(pattern(65536), answer.throttle)
         except (BrokenPipeError, ConnectionResetError):
@@ -240,15 +269,17 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             if released.wait(answer.trickle):
                 return
 
-    def _send_at(self, body, throttle):
+    def _send_at(self, body, throttle, path=None):
         if not throttle:
             self.wfile.write(body)
+            self.server.owner._count(path, len(body))
             return
         piece = max(1, throttle // 20)
         started = time.monotonic()
         for offset in range(0, len(body), piece):
             self.wfile.write(body[offset:offset + piece])
             self.wfile.flush()
+            self.server.owner._count(path, len(body[offset:offset + piece]))
             due = started + (offset + piece) / throttle
             pause = due - time.monotonic()
             if pause > 0 and self.server.owner._released().wait(pause):
@@ -318,6 +349,7 @@ class TestServer:
         self._lock = threading.Lock()
         self._routes = {}
         self._log_entries = []
+        self._sent = {}
         self._release = threading.Event()
         self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.owner = self
@@ -365,6 +397,7 @@ class TestServer:
         with self._lock:
             self._routes.clear()
             self._log_entries.clear()
+            self._sent.clear()
             self._release.set()
             self._release = threading.Event()
 
@@ -372,6 +405,15 @@ class TestServer:
         """The logged requests (control requests excluded), oldest first."""
         with self._lock:
             return [dict(e) for e in self._log_entries if path is None or e["path"] == path]
+
+    def bytes_sent(self, path):
+        """Body bytes written to clients for `path`, all answers together."""
+        with self._lock:
+            return self._sent.get(path, 0)
+
+    def _count(self, path, size):
+        with self._lock:
+            self._sent[path] = self._sent.get(path, 0) + size
 
     def _released(self):
         with self._lock:

@@ -283,6 +283,21 @@ class Cancel(InstallPath):
         self.wait_for_window(20)
         self.assert_one_worker_ran_to_the_end(proc)
 
+    def test_esc_asks_like_the_close_button_and_enter_does_nothing(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
+        self.assertTrue(found, "no window named by the caption")
+        self.display.xdotool("key", "--window", found[0], "Return")
+        time.sleep(2)
+        inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
+        self.assertTrue(close_to(BACKGROUND)(self.screenshot("enter").pixel(*inside)), "Enter hid the window")
+        self.display.xdotool("key", "--window", found[0], "Escape")
+        self.assertTrue(self.wait_for_window_gone(), "Esc did not ask")
+        self.answer_question("n")
+        self.wait_for_window(20)
+        self.assert_one_worker_ran_to_the_end(proc)
+
     def test_log_off_asks_nothing_and_ends_the_program(self):
         for question_open in (False, True):
             with self.subTest(question_open=question_open):
@@ -381,6 +396,119 @@ class FailedDownloads(InstallPath):
             "Download dazarad.exe complete successful",
         ])
         self.assertEqual(self.standins.main.lines(), [])
+
+
+def request_header(request, name):
+    """The value of the header `name` in a logged request, or None."""
+    return next((v for k, v in request["headers"] if k.lower() == name.lower()), None)
+
+
+class Resume(InstallPath):
+    """A line that drops part-way. The configuration names no installer address, so every
+    attempt asks the built-in one, and the next attempt can continue what the last kept."""
+
+    ETAG = {"ETag": '"v1"'}
+
+    def setUp(self):
+        super().setUp()
+        self.serve_config(general=skinned_config(self.server).replace(f"url={self.server.url(INSTALLER_PATH)}\n", ""))
+        self.body = signed_installer("publisher").read_bytes()
+        self.cut = len(self.body) * 6 // 10
+
+    def serve(self, *answers):
+        self.server.route(INSTALLER_PATH, sequence=[dict(body=self.body, **a) for a in answers])
+
+    def asked(self, name="Range"):
+        return [request_header(r, name) for r in self.server.requests(INSTALLER_PATH)]
+
+    def assert_installed_after(self, failed_attempts):
+        self.assertEqual(self.run_to_end(), 0)
+        self.assert_installed_and_handed_off()
+        lines = self.log_lines()
+        self.assertEqual(lines[:1 + failed_attempts],
+                         ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * failed_attempts)
+        self.assertEqual(lines[1 + failed_attempts], "Executing varari.exe")
+        self.assertEqual(lines[-1], "Download dazarad.exe complete successful")
+        self.assert_nothing_left_behind()
+
+    def taskbar_states(self):
+        """The taskbar button's progress states in order, repeats left out, and its values."""
+        states = []
+        for state in self.standins.taskbar.values("state"):
+            if not states or states[-1] != state:
+                states.append(state)
+        return states, [int(v.split("/")[0]) for v in self.standins.taskbar.values("value")]
+
+    def fresh_run(self):
+        """Between the cases of a table: a new log, new records, new answers."""
+        self.server.reset()
+        self.serve_config(general=skinned_config(self.server).replace(f"url={self.server.url(INSTALLER_PATH)}\n", ""))
+        self.server.route("/software2.xml", body=b"<software/>")
+        self.log.write_bytes(b"")
+        for record in (self.standins.installer, self.standins.main):
+            record.path.unlink(missing_ok=True)
+
+    def test_a_cut_then_206_continues_and_the_installer_runs(self):
+        self.standins.use_taskbar_list()
+        self.serve({"cut_at": self.cut, "headers": self.ETAG, "ranges": True},
+                   {"headers": self.ETAG, "ranges": True})
+        self.assert_installed_after(failed_attempts=1)
+        self.assertEqual(self.asked(), [None, f"bytes={self.cut}-"])
+        self.assertEqual(self.asked("If-Range"), [None, '"v1"'])
+        self.assertEqual(self.server.bytes_sent(INSTALLER_PATH), len(self.body))
+        # Normal (2) while it runs, paused (8) between the attempts, none (0) once the
+        # installer runs; the bar goes on from the bytes kept, never back.
+        states, values = self.taskbar_states()
+        self.assertEqual(states, ["2", "8", "2", "0"])
+        self.assertEqual(values, sorted(values))
+        self.assertGreater(values[-1], 9000)
+
+    def test_a_whole_new_body_starts_over(self):
+        cases = {
+            "the range answered with 200": ({"headers": self.ETAG},),
+            "a changed ETag": ({"headers": {"ETag": '"v2"'}, "ranges": True},),
+        }
+        for case, rest in cases.items():
+            with self.subTest(case):
+                self.fresh_run()
+                self.serve({"cut_at": self.cut, "headers": self.ETAG, "ranges": True}, *rest)
+                self.assert_installed_after(failed_attempts=1)
+                self.assertEqual(self.asked(), [None, f"bytes={self.cut}-"])
+                self.assertEqual(self.server.bytes_sent(INSTALLER_PATH), self.cut + len(self.body))
+
+    def test_a_206_that_is_not_the_rest_fails_and_the_next_attempt_starts_from_0(self):
+        size = len(self.body)
+        cases = {
+            "wrong start": (self.cut + 1, f"bytes {self.cut + 1}-{size - 1}/{size}"),
+            "wrong total": (self.cut, f"bytes {self.cut}-{size - 1}/{size + 1}"),
+        }
+        for case, (start, content_range) in cases.items():
+            with self.subTest(case):
+                self.fresh_run()
+                self.server.route(INSTALLER_PATH, sequence=[
+                    {"body": self.body, "cut_at": self.cut, "headers": self.ETAG},
+                    {"status": 206, "body": self.body[start:], "headers": dict(self.ETAG, **{
+                        "Content-Range": content_range})},
+                    {"body": self.body, "headers": self.ETAG},
+                ])
+                self.assert_installed_after(failed_attempts=2)
+                self.assertEqual(self.asked(), [None, f"bytes={self.cut}-", None])
+
+    def test_without_a_validator_nothing_is_asked_for_again(self):
+        self.serve({"cut_at": self.cut, "ranges": True}, {"ranges": True})
+        self.assert_installed_after(failed_attempts=1)
+        self.assertEqual(self.asked(), [None, None])
+
+    def test_the_partial_file_is_never_started_when_every_attempt_is_cut(self):
+        quarter = len(self.body) // 4
+        self.standins.use_taskbar_list()
+        self.serve({"cut_at": quarter, "headers": self.ETAG, "ranges": True})
+        self.assertEqual(self.run_to_end(), 0)
+        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        self.assertEqual(self.asked(), [None, f"bytes={quarter}-", f"bytes={2 * quarter}-"])
+        self.assertEqual(self.standins.installer.lines(), [])
+        self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
+        self.assert_nothing_left_behind()
 
 
 class LaunchDecisionOnTheInstallPath(InstallPath):

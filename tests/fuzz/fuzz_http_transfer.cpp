@@ -41,7 +41,7 @@ class InputConnection final : public net::Connection {
 };
 
 int32_t lastReceived;
-bool Progress(int32_t, int32_t received, uint32_t) {
+bool Progress(int32_t, int32_t received, uint32_t, int32_t) {
   if (received <= lastReceived) __builtin_trap();
   lastReceived = received;
   return true;

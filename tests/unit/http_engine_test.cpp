@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -41,13 +42,14 @@ struct Call {
   int32_t total;
   int32_t received;
   uint32_t startTick;
+  int32_t resumedFrom;
 };
 std::vector<Call> calls;
 size_t stopAfterCalls = 0;  // 0: never stop
 int sleeps = 0;
 
-bool RecordingCallback(int32_t total, int32_t received, uint32_t startTick) {
-  calls.push_back({total, received, startTick});
+bool RecordingCallback(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom) {
+  calls.push_back({total, received, startTick, resumedFrom});
   return stopAfterCalls == 0 || calls.size() < stopAfterCalls;
 }
 
@@ -295,3 +297,69 @@ TEST(SplitHeaderLines, AcceptsBareLineFeedsAndMissingTerminator) {
 }
 
 }  // namespace
+
+// A gate that answers with a fixed offset and remembers what it was shown.
+class FixedGate final : public net::HeadGate {
+ public:
+  explicit FixedGate(int64_t offset) : offset_(offset) {}
+  int64_t Admit(int32_t status, int64_t announced, const std::string& head) override {
+    seen = {status, announced};
+    this->head = head;
+    return offset_;
+  }
+  std::pair<int32_t, int64_t> seen;
+  std::string head;
+
+ private:
+  int64_t offset_;
+};
+
+TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
+  FakeConnection connection;
+  connection.status = "206";
+  connection.contentLength = "20000";
+  connection.head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 30000-49999/50000\r\n\r\n";
+  connection.body = Body(20000);
+  FixedGate gate(30000);
+  net::StringSink sink(received);
+
+  const net::TransferResult result =
+      net::RunTransfer(connection, 7u, sink, {nullptr, RecordingCallback, INT64_MAX, &clock, &gate});
+
+  EXPECT_EQ(gate.seen, std::make_pair(206, int64_t{20000}));
+  EXPECT_EQ(gate.head, connection.head);
+  EXPECT_TRUE(result.Complete());
+  EXPECT_EQ(result.resumedFrom, 30000);
+  EXPECT_EQ(result.received, 20000);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].total, 50000);
+  EXPECT_EQ(calls[0].received, 30000 + 16184);
+  EXPECT_EQ(calls[1].received, 50000);
+  EXPECT_EQ(calls[1].resumedFrom, 30000);
+
+  // The limit is the whole file's: held bytes and the rest together.
+  FakeConnection again = connection;
+  FixedGate gateAgain(30000);
+  received.clear();
+  const net::TransferResult limited =
+      net::RunTransfer(again, 7u, sink, {nullptr, nullptr, 49999, &clock, &gateAgain});
+  EXPECT_TRUE(limited.tooLarge);
+  EXPECT_EQ(received, "");
+}
+
+TEST_F(RunTransferTest, RefusedBodyIsNotRead) {
+  FakeConnection connection;
+  connection.status = "503";
+  connection.body = Body(100);
+  FixedGate gate(-1);
+  net::StringSink sink(received);
+
+  const net::TransferResult result =
+      net::RunTransfer(connection, 0, sink, {nullptr, RecordingCallback, INT64_MAX, &clock, &gate});
+
+  EXPECT_TRUE(result.refused);
+  EXPECT_FALSE(result.Complete());
+  EXPECT_EQ(result.status, 503);
+  EXPECT_TRUE(connection.asked.empty());
+  EXPECT_TRUE(calls.empty());
+}

@@ -18,7 +18,7 @@ struct Call {
 std::vector<Call> calls;
 bool stopOnFirstCall = false;
 
-bool Record(int32_t total, int32_t received, uint32_t startTick) {
+bool Record(int32_t total, int32_t received, uint32_t startTick, int32_t) {
   calls.push_back({total, received, startTick});
   return !stopOnFirstCall;
 }

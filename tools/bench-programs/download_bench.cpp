@@ -15,7 +15,7 @@ namespace {
 
 long long callbacks = 0;
 
-bool Count(int32_t, int32_t, uint32_t) {
+bool Count(int32_t, int32_t, uint32_t, int32_t) {
   ++callbacks;
   return true;
 }
