@@ -240,5 +240,24 @@ class Configuration(Scenario):
         self.assertLess(time.monotonic() - started, 90)
 
 
+
+class BehindAProxyThatLogsOn(QuietPathScenario):
+    """Offices and internet cafés put a proxy that asks for a logon between the player and
+    the server: the program logs on with the proxy settings' user and gets the game."""
+
+    def test_the_fetches_log_on_after_a_407_and_the_task_is_handed_off(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.server.require_proxy_login("player", "letmein")
+        env = self.standins.env()
+        env["http_proxy"] = "http://player:letmein@127.0.0.1:%d/" % self.server.port
+        self.assertEqual(super(QuietPathScenario, self).run_pdrop(extra_env=env).returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
+        asked = [r["status"] for r in self.server.requests("/software2.xml")]
+        self.assertEqual(asked[-1], None, "the proxy turned the last request away")
+        self.assertIn(407, asked, "the proxy never asked for the logon")
+
+
 if __name__ == "__main__":
     unittest.main()
