@@ -76,15 +76,25 @@ void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFold
     WriteLog(kLogFileName, std::string(kUninstallerName) + " refused: " + reason);
     return;
   }
-  // It unpacks and works where only administrators can write.
-  if (!workFolder) workFolder = std::make_unique<install::StagingFolder>();
-  if (!workFolder->ok()) return;
+  uninstaller.path = install::HeldProgramPath(held.get(), uninstaller.path);
   uninstaller.parameters = kSilentSwitch;
-  uninstaller.directory = workFolder->path();
   uninstaller.hidden = true;
-  uninstaller.sealedTempFolder = workFolder->path();
-  const platform::KernelHandle process = install::ExecuteProgram(uninstaller);
+  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, held.get());
+  if (rights.choice.rights == install::StartRights::kOwn) {
+    // With our rights it unpacks and works only where only administrators can write.
+    if (!workFolder) workFolder = std::make_unique<install::StagingFolder>();
+    if (!workFolder->ok()) return;
+    uninstaller.directory = workFolder->path();
+    uninstaller.sealedTempFolder = workFolder->path();
+  } else {
+    // As the desktop's user it works in that user's own environment and its own folder.
+    uninstaller.directory = dir;
+  }
+  platform::KernelHandle process;
+  install::StartWithRights(std::move(uninstaller), rights.choice, rights.token.get(), &reason,
+                           install::StartThroughShell, &process);
   held.reset();  // an uninstaller removes its own file
+  if (!process && !reason.empty()) WriteLog(kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
   uint32_t ignored = 0;
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }
@@ -94,7 +104,7 @@ void RefreshSoftwareList() { detail::RefreshSoftwareListWith({endpoints::Softwar
 namespace detail {
 
 void RefreshSoftwareListWith(const RefreshSettings& settings) {
-  const install::StartRightsChoice rights = install::ChooseDesktopRights();
+  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
   // Elevated with no user to act as: the user's folder is not ours to write.
   if (rights.choice.rights == install::StartRights::kNone) {
     WriteLog(kLogFileName, std::string("software.xml not written: ") + rights.choice.reason);

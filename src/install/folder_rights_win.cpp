@@ -1,0 +1,106 @@
+#include "install/folder_rights_win.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <string>
+#include <vector>
+
+#include "install/trust_win.h"
+#include "platform/unique_handle_win.h"
+
+namespace install {
+namespace {
+
+// SYSTEM, the Administrators, TrustedInstaller.
+constexpr const wchar_t* kAdministrativeSids[] = {
+    L"S-1-5-18", L"S-1-5-32-544", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
+
+// What lets a holder replace a file in the folder or hand itself that right.
+constexpr ACCESS_MASK kChangingRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE |
+                                        WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+
+bool IsAdministrative(PSID sid) {
+  wchar_t* text = nullptr;
+  if (!sid || !::ConvertSidToStringSidW(sid, &text)) return false;
+  const platform::LocalMemory owned(text);
+  for (const wchar_t* known : kAdministrativeSids) {
+    if (_wcsicmp(text, known) == 0) return true;
+  }
+  return false;
+}
+
+bool IsUserOf(HANDLE token, PSID sid) {
+  if (!token) return false;
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size == 0) return false;
+  std::vector<BYTE> user(size);
+  return ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+         ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid);
+}
+
+// The security of the folder holding `file`, with its owner and access list.
+struct FolderSecurity {
+  platform::LocalMemory descriptor;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+};
+
+bool ReadFolderSecurity(HANDLE file, FolderSecurity& security) {
+  // The held file's folder cannot be renamed or removed while the file is open, so its
+  // final path names it for as long as the answer is used.
+  const std::wstring path = HeldFilePath(file);
+  const size_t separator = path.find_last_of(L'\\');
+  if (path.empty() || separator == std::wstring::npos) return false;
+  const std::wstring folder = path.substr(0, separator + (separator == 2 ? 1 : 0));
+  const platform::FileHandle opened(::CreateFileW(folder.c_str(), READ_CONTROL,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!opened) return false;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(opened.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &security.owner, nullptr, &security.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  security.descriptor.reset(descriptor);
+  return security.owner != nullptr;
+}
+
+}  // namespace
+
+bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE, present = FALSE;
+  if (!descriptor || !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+      !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+    return false;
+  // No access list at all lets everybody in; the owner may always change the list.
+  if (!present || !dacl || !IsAdministrative(owner)) return false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if ((allowed->Mask & kChangingRights) && !IsAdministrative(const_cast<DWORD*>(&allowed->SidStart)))
+      return false;
+  }
+  return true;
+}
+
+bool OnlyAdministratorsCanWriteFolderOf(HANDLE file) {
+  FolderSecurity security;
+  return ReadFolderSecurity(file, security) && OnlyAdministratorsCanWrite(security.descriptor.get());
+}
+
+bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken) {
+  FolderSecurity security;
+  if (!ReadFolderSecurity(file, security)) return false;
+  if (IsAdministrative(security.owner) || IsUserOf(desktopToken, security.owner)) return true;
+  HANDLE own = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return false;
+  const platform::KernelHandle ownToken(own);
+  return IsUserOf(ownToken.get(), security.owner);
+}
+
+}  // namespace install

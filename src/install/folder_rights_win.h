@@ -1,0 +1,23 @@
+// Who can change a program's file, judged from the security of the folder that holds it:
+// whoever can write that folder can replace the program or put a DLL beside it.
+#pragma once
+
+#include <windows.h>
+
+namespace install {
+
+// True when only SYSTEM, the Administrators and TrustedInstaller can write, delete in or
+// change the security of the folder holding the open file `file` (Program Files, a
+// staging folder), and one of them owns it. False when anything else can, or when the
+// folder's security cannot be read.
+bool OnlyAdministratorsCanWriteFolderOf(HANDLE file);
+
+// The same judgement on a folder's security descriptor.
+bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor);
+
+// True when the folder holding the open file `file` is owned by SYSTEM, the
+// Administrators, TrustedInstaller, our own user or the user of `desktopToken` (null:
+// none).
+bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken);
+
+}  // namespace install

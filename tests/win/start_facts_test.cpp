@@ -1,0 +1,83 @@
+// The facts the choice of start rights is made from, gathered in the test prefix. Wine
+// keeps no access lists on files (it reads back one made from the Unix mode) and runs
+// every process as one user, so a folder only administrators can write and a shell of
+// another user are judged here from descriptors the system decodes.
+#include <windows.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include "install/desktop_shell_win.h"
+#include "install/folder_rights_win.h"
+#include "platform/unique_handle_win.h"
+#include "standin_fixture.h"
+
+namespace {
+
+platform::LocalMemory Descriptor(const char* sddl) {
+  PSECURITY_DESCRIPTOR made = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &made, nullptr)) return {};
+  return platform::LocalMemory(made);
+}
+
+TEST(StartFacts, AFolderCountsAsAdministratorsOnlyFromItsSecurity) {
+  constexpr char kTrustedInstaller[] = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+  const std::string programFiles = std::string("O:") + kTrustedInstaller + "D:P(A;CI;FA;;;" + kTrustedInstaller +
+                                   ")(A;OICI;0x1301bf;;;SY)(A;OICI;0x1301bf;;;BA)(A;OICI;0x1200a9;;;BU)"
+                                   "(A;OICIIO;GA;;;CO)";
+  const struct {
+    std::string sddl;
+    bool adminOnly;
+    const char* what;
+  } cases[] = {
+      {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", true, "the staging folder"},
+      {programFiles, true, "Program Files: users read, the creator-owner entry only handed down"},
+      {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false, "users may modify"},
+      {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;0x2;;;AU)", false, "signed-in users may add files"},
+      {"O:BAD:P(A;OICI;FA;;;SY)(A;;WD;;;WD)", false, "everyone may change the access list"},
+      {"O:BAD:P(A;OICI;FA;;;SY)(A;;GW;;;BU)", false, "users hold generic write"},
+      {"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false, "owned by the users, who may rewrite the list"},
+      {"O:BAD:NO_ACCESS_CONTROL", false, "no access list lets everybody in"},
+      {"O:BAD:P(D;;FA;;;BU)(A;OICI;FA;;;SY)", true, "a denial grants nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::LocalMemory descriptor = Descriptor(c.sddl.c_str());
+    ASSERT_TRUE(descriptor) << GetLastError();
+    EXPECT_EQ(install::OnlyAdministratorsCanWrite(descriptor.get()), c.adminOnly);
+  }
+}
+
+// A folder the user made is the user's, read from the held file's folder itself; and a
+// folder it owns counts as the user's own for a copy registered machine-wide.
+TEST(StartFacts, AUserFolderIsUserWritableAndOwnedByTheUser) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder / "program.exe", "x"));
+  const platform::FileHandle held(CreateFileA((folder / "program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(install::OnlyAdministratorsCanWriteFolderOf(held.get()));
+  EXPECT_TRUE(install::FolderOwnedByAdministratorsOrUs(held.get(), nullptr));
+  // So an admin task there runs as an administrator only where nothing can be stepped
+  // down to: under Wine, with no split token.
+  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, held.get());
+  EXPECT_EQ(rights.choice.rights, install::StartRights::kOwn);
+}
+
+// Where Wine runs a desktop shell it is this user's; where it runs none, nothing is found.
+TEST(StartFacts, TheDesktopShellIsFoundAsThisUsers) {
+  const install::DesktopShell shell = install::FindDesktopShell();
+  if (!shell.facts.found) {
+    EXPECT_FALSE(shell.token);
+    GTEST_SKIP() << "no desktop shell process in this prefix";
+  }
+  EXPECT_TRUE(shell.token);
+  EXPECT_TRUE(shell.facts.sameUser);
+  // Under Wine our token counts as not split: with this user's shell the program
+  // starts with its own rights, as with UAC off.
+  EXPECT_EQ(install::OwnElevation(), install::TokenElevation::kDefault);
+  EXPECT_EQ(install::ChooseDesktopRights(install::ProgramUse::kUserProgram).choice.rights,
+            install::StartRights::kOwn);
+}
+
+}  // namespace
