@@ -1,7 +1,7 @@
-// The desktop shell's user: the signed-in user with ordinary, unelevated rights. The
-// program runs elevated, so whatever has no business running with those rights (the main
-// downloader, the browser) is started as this user, and files in the user's own folders
-// are written with the user's rights.
+// The desktop shell's user: whoever is signed in at the desktop, the player. The program
+// runs elevated, so whatever has no business running with our rights (the main
+// downloader, the browser, a program in a folder the user can write) is started with the
+// shell's rights, and files in the user's own folders are written with them.
 #pragma once
 
 #include <windows.h>
@@ -36,7 +36,8 @@ StartRightsChoice ChooseDesktopRights(ProgramUse use, HANDLE heldFile = nullptr)
 
 // Asks the desktop shell to start the program through its automation object, so that it
 // runs inside the shell's own rights; false when the shell could not be reached or
-// refused. For where the system will not start a process with another token.
+// refused. For where the system will not start a process with another token, or the
+// program asks to be elevated and the user is to be asked as for any program.
 bool StartThroughShell(const std::wstring& path, const std::wstring& parameters, const std::wstring& directory,
                        int show);
 
