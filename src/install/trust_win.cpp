@@ -177,7 +177,14 @@ std::wstring HeldFilePath(HANDLE file) {
 
 std::string HeldProgramPath(HANDLE file, const std::string& lookedUp) {
   const std::wstring held = HeldFilePath(file);
-  const std::wstring asked = platform::Widen(lookedUp);
+  // Doubled separators and short names are spellings of the same path.
+  std::vector<wchar_t> full(32768), longer(32768);
+  const std::wstring wide = platform::Widen(lookedUp);
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return platform::Narrow(held);
+  const DWORD longLength = ::GetLongPathNameW(full.data(), longer.data(), static_cast<DWORD>(longer.size()));
+  const std::wstring asked = longLength > 0 && longLength < longer.size() ? std::wstring(longer.data(), longLength)
+                                                                         : std::wstring(full.data(), length);
   if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), asked.c_str(),
                              static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL)
     return lookedUp;

@@ -37,7 +37,6 @@ TEST(StartFacts, AFolderCountsAsAdministratorsOnlyFromItsSecurity) {
       {"O:BAD:P(A;OICI;FA;;;SY)(A;;WD;;;WD)", false, "everyone may change the access list"},
       {"O:BAD:P(A;OICI;FA;;;SY)(A;;GW;;;BU)", false, "users hold generic write"},
       {"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", false, "owned by the users, who may rewrite the list"},
-      {"O:BAD:NO_ACCESS_CONTROL", false, "no access list lets everybody in"},
       {"O:BAD:P(D;;FA;;;BU)(A;OICI;FA;;;SY)", true, "a denial grants nothing"},
   };
   for (const auto& c : cases) {
@@ -46,6 +45,17 @@ TEST(StartFacts, AFolderCountsAsAdministratorsOnlyFromItsSecurity) {
     ASSERT_TRUE(descriptor) << GetLastError();
     EXPECT_EQ(install::OnlyAdministratorsCanWrite(descriptor.get()), c.adminOnly);
   }
+  // No access list at all lets everybody in, whoever owns the folder.
+  const platform::LocalMemory owned = Descriptor("O:BA");
+  ASSERT_TRUE(owned);
+  SECURITY_DESCRIPTOR open = {};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  ASSERT_TRUE(GetSecurityDescriptorOwner(owned.get(), &owner, &defaulted));
+  ASSERT_TRUE(SetSecurityDescriptorOwner(&open, owner, FALSE));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
+  EXPECT_FALSE(install::OnlyAdministratorsCanWrite(&open));
 }
 
 // A folder the user made is the user's, read from the held file's folder itself; and a
