@@ -152,10 +152,20 @@ target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_D
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
 # display of its own: Wine creates no window without one.
-add_test(NAME win.tests COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
-  ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>)
-set_tests_properties(win.tests PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
+# A proxy that a test sets stays with WinInet for the process's life under Wine 10: the
+# suites that set one ("...ThroughProxy") run in a process of their own, so that no proxy
+# reaches any other test.
+foreach(part IN ITEMS "" ".proxy")
+  if(part STREQUAL "")
+    set(filter "-*ThroughProxy.*")
+  else()
+    set(filter "*ThroughProxy.*")
+  endif()
+  add_test(NAME win.tests${part} COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests> --gtest_filter=${filter})
+  set_tests_properties(win.tests${part} PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
+endforeach()
 
 # Signed, unsigned and tampered copies of a small program for the signature check,
 # made at test time with a throwaway CA that the test prefix is made to trust.
@@ -171,8 +181,8 @@ add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} sh -
   ${CMAKE_SOURCE_DIR}/tools/make-test-signing ${TRUST_SAMPLES} ${PDROP_PUBLISHER} $<TARGET_FILE:sample_program>
   $<TARGET_FILE:standin_main_downloader> $<TARGET_FILE:standin_uninstaller> ${SIGNED_STANDIN_VERSIONS})
 set_tests_properties(win.trust_samples PROPERTIES FIXTURES_SETUP trust_samples RESOURCE_LOCK wineprefix)
-set_property(TEST win.tests APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
-set_property(TEST win.tests APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
+set_property(TEST win.tests win.tests.proxy APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
+set_property(TEST win.tests win.tests.proxy APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
 
 # A pure 32-bit Windows (one registry view, one Program Files) differs from WoW64 only in
 # where things are looked up: those tests run there once more, in a 32-bit prefix.

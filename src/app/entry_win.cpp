@@ -4,6 +4,7 @@
 #include "app/program_args_win.h"
 #include "app/startup_win.h"
 #include "config/config_keys.h"
+#include "install/run_log_win.h"
 #include "install/staging_folder_win.h"
 #include "platform/system_library_win.h"
 #include "ui/application_win.h"
@@ -23,8 +24,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                     DecideLaunchPath(ProgramArguments(), startupFetches,
                                      signed_config::ReadTrustedKeys(kBuildConfigKeys), uninstallerFolder),
                     startupFetches, StartInstallerWorker);
-  form.Show();
-  application.Run();
+  if (form.Show()) {
+    application.Run();
+  } else {
+    // Without a window nothing could ever end the program: say so and end.
+    WriteLog(kLogFileName, "The window could not be shown");
+  }
   uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run
   // A cancelled download leaves the worker mid-transfer, reading the form's
   // configuration: the process ends here, before anything it reads is destroyed.

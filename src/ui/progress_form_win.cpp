@@ -64,9 +64,14 @@ ProgressForm::~ProgressForm() {
   }
 }
 
-void ProgressForm::Show() {
+bool ProgressForm::Show() {
+  if (!window_) return false;
   ::ShowWindow(window_, SW_SHOWNORMAL);
+  if (!::IsWindowVisible(window_)) return false;
   ::UpdateWindow(window_);
+  // The show event starts the work; a window shown without one must not wait forever.
+  if (!workerStarted_) OnShown();
+  return true;
 }
 
 // ---- construction ------------------------------------------------------------------

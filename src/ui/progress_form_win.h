@@ -44,8 +44,9 @@ class ProgressForm {
   HWND window() const { return window_; }
   const Configuration& config() const { return *config_; }
 
-  // Shows the window; its first showing starts the installer worker.
-  void Show();
+  // Shows the window; its first showing starts the installer worker. False when there is
+  // no window on the screen (the system refused to create or show it): nothing started.
+  bool Show();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -20,8 +20,9 @@ from set_file_version import set_file_version  # noqa: E402
 ROOT = Path(__file__).resolve().parents[2]
 TOOLS = ROOT / "tools"
 # The one setting that picks the build under test and the Wine that runs it:
-#   win64: build/win64 under the host's 64-bit Wine (the build every scenario is written
-#          against);
+#   win64: build/win64 under Wine 10 in a 64-bit prefix, the Wine that also runs the shipped
+#          build under WoW64, so that what differs between Wines shows on every machine (the
+#          build every scenario is written against);
 #   wow64: the shipped pdrop2.exe of build/win32 under Wine 10's WoW64 in a 64-bit prefix,
 #          as players run it, with the stand-ins and test programs of build/win32-tests;
 #   win32: the same in a pure 32-bit prefix (32-bit Wine), the Windows without WoW64.
@@ -37,10 +38,11 @@ elif PLATFORM == "win64":
     BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win64"))
     EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
     KEYED_EXE = Path(os.environ.get("PDROP_KEYED_EXE", BUILD / "pdrop2-keyed.exe"))
-    # PDROP_WINE and PDROP_WINESERVER run it under another 64-bit Wine (tools/wine-wow64
-    # and tools/wineserver-wow64: Wine 10), with prefixes of their own.
-    WINE = os.environ.get("PDROP_WINE", "/usr/lib/wine/wine64")
-    WINESERVER = os.environ.get("PDROP_WINESERVER", str(Path(WINE).with_name("wineserver")))
+    # PDROP_WINE and PDROP_WINESERVER run it under another 64-bit Wine (the host's,
+    # /usr/lib/wine/wine64), with prefixes of their own.
+    WINE = os.environ.get("PDROP_WINE", str(TOOLS / "wine-wow64"))
+    WINESERVER = os.environ.get("PDROP_WINESERVER", str(TOOLS / "wineserver-wow64") if "PDROP_WINE" not in os.environ
+                                else str(Path(WINE).with_name("wineserver")))
 else:
     raise SystemExit(f"PDROP_PLATFORM must be win64, wow64 or win32, not {PLATFORM!r}")
 # The scenarios' files and prefixes; both 32-bit platforms test one build tree.
@@ -234,7 +236,9 @@ class WinePrefix:
         template.parent.mkdir(parents=True, exist_ok=True)
         with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if not (template / ".booted").exists():
+            # Named after what the template holds, so a template made before a change is made anew.
+            booted = template / ".booted-unmanaged"
+            if not booted.exists():
                 shutil.rmtree(template, ignore_errors=True)
                 env = dict(os.environ, WINEPREFIX=str(template), LOCPATH=str(DEPS / "locale"),
                            LC_ALL="zh_CN.UTF-8", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -244,13 +248,18 @@ class WinePrefix:
                 # with one switch their copy to X11 (see show_on).
                 subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
                                 "/d", "null", "/f"], env=env, check=True, capture_output=True, timeout=300)
+                # The test displays run no window manager, and Wine 10 leaves a window that
+                # one would manage on the screen after the program has hidden it (Windows
+                # says it is hidden): Wine maps and unmaps every window itself.
+                subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                                "/d", "N", "/f"], env=env, check=True, capture_output=True, timeout=300)
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 # Installers are run only when signed by the publisher, and https
                 # answers are read only from a server the machine trusts: both test
                 # authorities are roots in every scenario's prefix.
                 trust_roots(template, env, [signing_dir() / "ca.der", tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
-                (template / ".booted").touch()
+                booted.touch()
         return template
 
     def show_on(self, display):

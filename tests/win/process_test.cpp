@@ -236,10 +236,14 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   EXPECT_EQ(shellStarts, 0);
 }
 
-// Wine has no split token and no desktop shell process: the direct start is the one taken.
+// Under Wine every token is one Unix user's, so the program counts its own token as not
+// split. Whether a desktop shell runs depends on the Wine (Wine 10 starts one with the
+// desktop, Wine 8 has none without it): one found must be our own user's, and either way
+// the direct start is the one taken.
 TEST_F(ProcessTest, UnderWineTheProgramStartsWithItsOwnRights) {
   EXPECT_EQ(install::OwnElevation(), install::TokenElevation::kDefault);
-  EXPECT_FALSE(install::FindDesktopShell().facts.found) << "this prefix has a desktop shell process";
+  const install::DesktopShell shell = install::FindDesktopShell();
+  if (shell.facts.found) EXPECT_TRUE(shell.facts.sameUser) << "Wine's desktop shell runs as another user";
   ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
   EXPECT_EQ(install::StartAsDesktopUser(start), install::StartRoute::kDirect);
   EXPECT_TRUE(record.WaitFor("exit", 10000));

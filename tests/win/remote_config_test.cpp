@@ -15,6 +15,9 @@ const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 // Routes WinInet through the test server as its proxy while it lives, so that the
 // built-in server's addresses reach the test server; the previous settings come back after.
+// Wine 10's WinInet keeps the proxy it has once read for the life of the process, so the
+// tests that set one are the suites named "...ThroughProxy", which run in a process of
+// their own (win.tests.proxy).
 class ProxyThroughTestServer {
  public:
   ProxyThroughTestServer() {
@@ -122,7 +125,9 @@ TEST_F(RemoteConfigTest, PercentCharactersReachTheRequestUnchanged) {
   EXPECT_EQ(RequestedPaths(), (std::vector<std::string>{"/a%20b/pdrop.dat", "/a%20b/" + GameFile()}));
 }
 
-TEST_F(RemoteConfigTest, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
+using RemoteConfigThroughProxy = RemoteConfigTest;
+
+TEST_F(RemoteConfigThroughProxy, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
   ProxyThroughTestServer proxy;
   const std::string builtIn = std::string(build::kServer) + "/pdrop2/";
   const std::string host = std::string(build::kServer).substr(7);
