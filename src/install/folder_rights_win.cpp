@@ -40,14 +40,23 @@ bool IsUserOf(HANDLE token, PSID sid) {
          ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid);
 }
 
-// The security of the folder holding `file`, with its owner and access list.
-struct FolderSecurity {
+// A security descriptor with its owner and access list, as read from an open handle.
+struct Security {
   platform::LocalMemory descriptor;
   PSID owner = nullptr;
   PACL dacl = nullptr;
 };
 
-bool ReadFolderSecurity(HANDLE file, FolderSecurity& security) {
+bool ReadSecurity(HANDLE object, Security& security) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &security.owner, nullptr, &security.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  security.descriptor.reset(descriptor);
+  return security.owner != nullptr;
+}
+
+bool ReadFolderSecurity(HANDLE file, Security& security) {
   // The held file's folder cannot be renamed or removed while the file is open, so its
   // final path names it for as long as the answer is used.
   const std::wstring path = HeldFilePath(file);
@@ -57,13 +66,13 @@ bool ReadFolderSecurity(HANDLE file, FolderSecurity& security) {
   const platform::FileHandle opened(::CreateFileW(folder.c_str(), READ_CONTROL,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!opened) return false;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(opened.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        &security.owner, nullptr, &security.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
-    return false;
-  security.descriptor.reset(descriptor);
-  return security.owner != nullptr;
+  return opened && ReadSecurity(opened.get(), security);
+}
+
+platform::KernelHandle OwnToken() {
+  HANDLE own = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
+  return platform::KernelHandle(own);
 }
 
 }  // namespace
@@ -89,18 +98,29 @@ bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor) {
 }
 
 bool OnlyAdministratorsCanWriteFolderOf(HANDLE file) {
-  FolderSecurity security;
+  Security security;
   return ReadFolderSecurity(file, security) && OnlyAdministratorsCanWrite(security.descriptor.get());
 }
 
+bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken, HANDLE desktopToken) {
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!descriptor || !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner) return false;
+  return IsAdministrative(owner) || IsUserOf(ownToken, owner) || IsUserOf(desktopToken, owner);
+}
+
+bool OwnedByAdministratorsOrUs(HANDLE object, HANDLE desktopToken) {
+  Security security;
+  const platform::KernelHandle own = OwnToken();
+  return ReadSecurity(object, security) &&
+         OwnedByAdministratorsOrUsersOf(security.descriptor.get(), own.get(), desktopToken);
+}
+
 bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken) {
-  FolderSecurity security;
-  if (!ReadFolderSecurity(file, security)) return false;
-  if (IsAdministrative(security.owner) || IsUserOf(desktopToken, security.owner)) return true;
-  HANDLE own = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return false;
-  const platform::KernelHandle ownToken(own);
-  return IsUserOf(ownToken.get(), security.owner);
+  Security security;
+  const platform::KernelHandle own = OwnToken();
+  return ReadFolderSecurity(file, security) &&
+         OwnedByAdministratorsOrUsersOf(security.descriptor.get(), own.get(), desktopToken);
 }
 
 }  // namespace install

@@ -15,9 +15,15 @@ bool OnlyAdministratorsCanWriteFolderOf(HANDLE file);
 // The same judgement on a folder's security descriptor.
 bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor);
 
-// True when the folder holding the open file `file` is owned by SYSTEM, the
-// Administrators, TrustedInstaller, our own user or the user of `desktopToken` (null:
-// none).
+// True when the owner in `descriptor` is SYSTEM, the Administrators, TrustedInstaller or
+// the user of `ownToken` or of `desktopToken` (either may be null: nobody). Another
+// user's folder could be changed by them after we looked, so it is not ours to use.
+bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken, HANDLE desktopToken);
+
+// The same judgement, with our own token, on the open folder `object` itself.
+bool OwnedByAdministratorsOrUs(HANDLE object, HANDLE desktopToken);
+
+// The same judgement on the folder holding the open file `file`.
 bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken);
 
 }  // namespace install

@@ -53,6 +53,8 @@ class WhereTheCopyIsLookedUp(QuietPathScenario):
         self.assertEqual(self.run_pdrop().returncode, 0)
         self.assert_handed_off(exe)  # the path its handle names, not the link's
         self.assertNotIn("refused", " ".join(self.log_lines()))
+        self.assertIn("software.xml updated", self.log_lines())
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
         self.assertEqual(self.server.requests("/download/dazarad.exe"), [])
 
     def test_copy_on_a_substituted_drive_is_a_copy(self):
@@ -69,7 +71,7 @@ class WhereTheCopyIsLookedUp(QuietPathScenario):
         self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
         started = self.standins.main.values("exe")[0].lower()
         self.assertIn(started, (self.prefix.windows_path(exe).lower(), "s:\\main downloader\\varari.exe"))
-        del exe
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
 
     def test_install_location_in_the_64_bit_view_only(self):
         # No "latest": with a copy the quiet path hands off, without one it finds nothing.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "install/desktop_shell_win.h"
 #include "install/folder_rights_win.h"
 #include "platform/unique_handle_win.h"
@@ -56,6 +58,57 @@ TEST(StartFacts, AFolderCountsAsAdministratorsOnlyFromItsSecurity) {
   ASSERT_TRUE(SetSecurityDescriptorOwner(&open, owner, FALSE));
   ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
   EXPECT_FALSE(install::OnlyAdministratorsCanWrite(&open));
+}
+
+std::string OwnUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const platform::KernelHandle owned(token);
+  BYTE user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)] = {};
+  DWORD size = 0;
+  char* text = nullptr;
+  if (!GetTokenInformation(token, TokenUser, user, sizeof(user), &size) ||
+      !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text))
+    return {};
+  const platform::LocalMemory freed(text);
+  return text;
+}
+
+// Wine keeps no owners on files (every one reads back as this user), so the owners a
+// machine-wide registered copy's folder may have are given as descriptors: the system's,
+// ours and the desktop user's count; another user's, or a group any user is in, not.
+TEST(StartFacts, AFolderCountsAsOursOnlyForItsOwner) {
+  const std::string own = OwnUserSid();
+  ASSERT_FALSE(own.empty());
+  HANDLE opened = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened));
+  const platform::KernelHandle token(opened);
+  const struct {
+    std::string owner;
+    HANDLE ownToken, desktopToken;
+    bool counts;
+    const char* what;
+  } cases[] = {
+      {"SY", nullptr, nullptr, true, "SYSTEM"},
+      {"BA", nullptr, nullptr, true, "the Administrators"},
+      {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", nullptr, nullptr, true, "TrustedInstaller"},
+      {own, token.get(), nullptr, true, "our own user"},
+      {own, nullptr, token.get(), true, "the desktop's user"},
+      {own, nullptr, nullptr, false, "a user who is neither us nor at the desktop"},
+      {"S-1-5-21-1-2-3-1001", token.get(), token.get(), false, "another user"},
+      {"BU", token.get(), token.get(), false, "the Users group"},
+      {"WD", token.get(), token.get(), false, "Everyone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::LocalMemory descriptor = Descriptor(("O:" + c.owner + "D:P(A;OICI;FA;;;SY)").c_str());
+    ASSERT_TRUE(descriptor) << GetLastError();
+    EXPECT_EQ(install::OwnedByAdministratorsOrUsersOf(descriptor.get(), c.ownToken, c.desktopToken), c.counts);
+  }
+  // A descriptor without an owner belongs to nobody we know.
+  const platform::LocalMemory ownerless = Descriptor("D:P(A;OICI;FA;;;SY)");
+  ASSERT_TRUE(ownerless);
+  EXPECT_FALSE(install::OwnedByAdministratorsOrUsersOf(ownerless.get(), token.get(), token.get()));
 }
 
 // A folder the user made is the user's, read from the held file's folder itself; and a
