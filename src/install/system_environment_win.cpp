@@ -65,7 +65,8 @@ void AddArchitecture(std::vector<std::wstring>& entries) {
   ::GetNativeSystemInfo(&native);
   SYSTEM_INFO own = {};
   ::GetSystemInfo(&own);
-  Add(entries, L"NUMBER_OF_PROCESSORS", std::to_wstring(own.dwNumberOfProcessors));
+  // Through the narrow text: std::to_wstring would bring in a whole wide printf.
+  Add(entries, L"NUMBER_OF_PROCESSORS", platform::Widen(std::to_string(own.dwNumberOfProcessors)));
   Add(entries, L"PROCESSOR_ARCHITECTURE", ArchitectureName(own.wProcessorArchitecture));
   if (native.wProcessorArchitecture != own.wProcessorArchitecture)
     Add(entries, L"PROCESSOR_ARCHITEW6432", ArchitectureName(native.wProcessorArchitecture));
