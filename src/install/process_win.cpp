@@ -1,6 +1,5 @@
 #include "install/process_win.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,11 +55,17 @@ std::vector<wchar_t> SealedEnvironment(const std::wstring& tempFolder) {
   }
   entries.push_back(L"TEMP=" + tempFolder);
   entries.push_back(L"TMP=" + tempFolder);
-  // The system expects the block sorted by name, without regard to case.
-  std::sort(entries.begin(), entries.end(),
-            [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  // The system expects the block sorted by name, without regard to case: each round
+  // moves the smallest entry left into it (a few dozen entries; far less code than a sort).
   std::vector<wchar_t> block;
-  for (const std::wstring& entry : entries) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  for (size_t left = entries.size(); left > 0; --left) {
+    std::wstring* next = nullptr;
+    for (std::wstring& entry : entries) {
+      if (!entry.empty() && (!next || _wcsicmp(entry.c_str(), next->c_str()) < 0)) next = &entry;
+    }
+    block.insert(block.end(), next->c_str(), next->c_str() + next->size() + 1);
+    next->clear();  // taken
+  }
   block.push_back(L'\0');
   return block;
 }

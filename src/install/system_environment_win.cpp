@@ -65,8 +65,6 @@ void AddArchitecture(std::vector<std::wstring>& entries) {
   ::GetNativeSystemInfo(&native);
   SYSTEM_INFO own = {};
   ::GetSystemInfo(&own);
-  // Through the narrow text: std::to_wstring would bring in a whole wide printf.
-  Add(entries, L"NUMBER_OF_PROCESSORS", platform::Widen(std::to_string(own.dwNumberOfProcessors)));
   Add(entries, L"PROCESSOR_ARCHITECTURE", ArchitectureName(own.wProcessorArchitecture));
   if (native.wProcessorArchitecture != own.wProcessorArchitecture)
     Add(entries, L"PROCESSOR_ARCHITEW6432", ArchitectureName(native.wProcessorArchitecture));
@@ -96,7 +94,8 @@ std::vector<std::wstring> SystemEnvironmentEntries() {
               {L"CommonProgramFiles(x86)", "CommonFilesDir (x86)"},
               {L"CommonProgramW6432", "CommonW6432Dir"}});
   AddFromKey(entries, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-             {{L"OS", "OS"},
+             {{L"NUMBER_OF_PROCESSORS", "NUMBER_OF_PROCESSORS"},
+              {L"OS", "OS"},
               {L"PATHEXT", "PATHEXT"},
               {L"PROCESSOR_IDENTIFIER", "PROCESSOR_IDENTIFIER"},
               {L"PROCESSOR_LEVEL", "PROCESSOR_LEVEL"},

@@ -130,7 +130,8 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
     if (!name.empty() && name[0] != '=' && name.rfind("WINE", 0) != 0) names.insert(name);
   }
   for (const std::string& name : names) EXPECT_TRUE(allowed.count(name)) << name << " was passed on";
-  for (const char* name : {"PATH", "TEMP", "TMP", "SYSTEMROOT", "WINDIR", "COMSPEC", "USERPROFILE", "APPDATA"})
+  for (const char* name : {"PATH", "TEMP", "TMP", "SYSTEMROOT", "WINDIR", "COMSPEC", "USERPROFILE", "APPDATA",
+                           "NUMBER_OF_PROCESSORS", "PROCESSOR_ARCHITECTURE", "PROGRAMDATA", "PATHEXT"})
     EXPECT_TRUE(names.count(name)) << name << " is missing";
 }
 
