@@ -130,10 +130,11 @@ std::string ForeignFolderProblem(HANDLE held) {
 
 }  // namespace
 
-std::string FindInstallDir(const std::string& productName) {
+std::string FindInstallDir(const std::string& productName, bool* registered) {
   const std::string candidate = InstallerFolder(productName);
-  if (!candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe)) return candidate;
-  return ReadInstallLocation(productName);
+  const bool own = !candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe);
+  if (registered) *registered = !own;
+  return own ? candidate : ReadInstallLocation(productName);
 }
 
 std::string InstalledCopy::Folder() const {

@@ -35,15 +35,15 @@ enum class Attempt { kWritten, kFailed, kRefused };
 // Holds the folder `dir` open for writing as whoever `rights` names; returns why it is not
 // the list's to write into, or empty (with `folder` empty where it could not be opened).
 // As the user, a link is the user's own business; with our rights the folder must be no
-// link. Either way it must be ours, the desktop user's or an administrator's: a folder
-// named machine-wide could be another user's, who could change it after we looked.
-std::string OpenListFolder(const std::string& dir, const install::StartRightsChoice& rights,
+// link. A folder the machine-wide entry names must be ours, the desktop user's or an
+// administrator's: another user's could be changed by them after we looked.
+std::string OpenListFolder(const std::string& dir, bool registered, const install::StartRightsChoice& rights,
                            platform::FileHandle& folder) {
   install::ActAsUser asUser(rights.token.get());
   if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active())
     return "cannot act as the desktop's user";
   std::string problem = install::OpenFolderToWrite(platform::Widen(dir), asUser.active(), folder);
-  if (problem.empty() && folder && !install::OwnedByAdministratorsOrUs(folder.get(), rights.token.get()))
+  if (problem.empty() && folder && registered && !install::OwnedByAdministratorsOrUs(folder.get(), rights.token.get()))
     problem = "its folder belongs to another user";
   if (!problem.empty()) folder.reset();
   return problem;
@@ -55,11 +55,12 @@ std::string OpenListFolder(const std::string& dir, const install::StartRightsCho
 Attempt DownloadSoftwareList(const std::string& url, const install::StartRightsChoice& rights,
                              net::TimeBudget& budget, std::string& refusal) {
   // Looked up on every attempt: the copy may be registered while we retry.
-  const std::string dir = FindInstallDir(kProductName);
+  bool registered = false;
+  const std::string dir = FindInstallDir(kProductName, &registered);
   // Without a folder the destination would be the root of the current drive.
   if (dir.empty()) return Attempt::kFailed;
   platform::FileHandle folder;
-  refusal = OpenListFolder(dir, rights, folder);
+  refusal = OpenListFolder(dir, registered, rights, folder);
   if (!refusal.empty()) return Attempt::kRefused;
   if (!folder) return Attempt::kFailed;
   std::string body;

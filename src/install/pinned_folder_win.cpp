@@ -77,8 +77,8 @@ std::string OpenFolderToWrite(const std::wstring& path, bool followLink, platfor
       FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
   if (!opened) return {};
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!::GetFileInformationByHandle(opened.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return "its folder is not a folder";
+  if (!::GetFileInformationByHandle(opened.get(), &info)) return {};
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "its folder is a file";
   // Wine follows a link whatever the flag says; its name still shows what it is.
   if (!followLink && (IsLink(info.dwFileAttributes) || IsLink(::GetFileAttributesW(path.c_str()))))
     return "its folder is a link";
