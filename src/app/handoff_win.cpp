@@ -87,6 +87,16 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
   return window;
 }
 
+void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) {
+  WriteLog(kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
+                             std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
+  // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
+  // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutA(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
+                        timings.sendTimeoutMs, &ignored);
+}
+
 }  // namespace
 
 bool IsMainDownloaderRunning() { return detail::MainDownloaderFinder().Find() != nullptr; }
@@ -113,22 +123,16 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   std::string reason;
   const install::StartRoute route = start(std::move(mainDownloader), &reason);
   copy.held.reset();
-  // Nothing was started, so no window of ours can come: waiting would only keep the
-  // player looking at nothing.
+  HWND window = nullptr;
   if (route == install::StartRoute::kNotStarted) {
     WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " not started: " + reason);
-    return nullptr;
+    // No window of ours can come, so there is no wait; a checked main downloader that
+    // already runs still gets the game.
+    window = MainDownloaderFinder().Find();
+  } else {
+    window = WaitForMessageWindow(timings);
   }
-  HWND window = WaitForMessageWindow(timings);
-  if (!window) return nullptr;
-
-  WriteLog(kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
-                             std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
-  // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
-  // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
-  DWORD_PTR ignored = 0;
-  ::SendMessageTimeoutA(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
-                        timings.sendTimeoutMs, &ignored);
+  if (window) SendTask(window, taskCode, timings);
   return window;
 }
 

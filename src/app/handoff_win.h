@@ -20,9 +20,9 @@ inline constexpr UINT kHandOffMessage = 5108;
 bool IsMainDownloaderRunning();
 
 // Launches the installed main downloader and sends its window the hand-off message
-// with `taskCode`. Returns that window, or null when no copy is installed, it could not
-// be started (at once, with a line in the run log) or its window did not appear within
-// ten minutes. Only a copy that passes the signature check is launched, never with more
+// with `taskCode`. Returns that window, or null when no copy is installed, its window did
+// not appear within ten minutes, or it could not be started (a line in the run log) and
+// no checked main downloader already runs: one that does gets the task at once. Only a copy that passes the signature check is launched, never with more
 // rights than the desktop user's (see install::StartAsDesktopUser), and only a window
 // whose program passes that check receives the task.
 HWND HandOff(int taskCode);

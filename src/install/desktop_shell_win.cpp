@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "install/folder_rights_win.h"
 #include "platform/com_win.h"
 
 namespace install {
@@ -28,6 +29,15 @@ TokenElevation ElevationOf(HANDLE token) {
   if (type == TokenElevationTypeFull) return TokenElevation::kFull;
   if (type == TokenElevationTypeLimited) return TokenElevation::kLimited;
   return TokenElevation::kDefault;
+}
+
+// True when the token holds administrator rights: a standard user's token does not,
+// whatever its elevation type.
+bool IsElevated(HANDLE token) {
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  return ::GetTokenInformation(token, ::TokenElevation, &elevation, sizeof(elevation), &size) &&
+         elevation.TokenIsElevated != 0;
 }
 
 bool SameUser(HANDLE a, HANDLE b) {
@@ -130,13 +140,18 @@ DesktopShell FindDesktopShell() {
   const platform::KernelHandle own = OwnToken();
   shell.facts.found = true;
   shell.facts.sameUser = own && SameUser(own.get(), shell.token.get());
-  shell.facts.limited = ElevationOf(shell.token.get()) == TokenElevation::kLimited;
+  shell.facts.elevated = IsElevated(shell.token.get());
   return shell;
 }
 
-StartRightsChoice ChooseDesktopRights() {
+StartRightsChoice ChooseDesktopRights(ProgramUse use, HANDLE heldFile) {
   DesktopShell shell = FindDesktopShell();
-  StartRightsChoice result{ChooseStartRights(OwnElevation(), shell.facts), {}};
+  StartFacts facts;
+  facts.own = OwnElevation();
+  facts.shell = shell.facts;
+  facts.folderAdminOnly = heldFile && OnlyAdministratorsCanWriteFolderOf(heldFile);
+  facts.use = use;
+  StartRightsChoice result{ChooseStartRights(facts), {}};
   if (result.choice.rights == StartRights::kShellToken) result.token = std::move(shell.token);
   return result;
 }

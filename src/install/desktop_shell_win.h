@@ -1,7 +1,7 @@
-// The desktop shell's user: the signed-in user with ordinary, unelevated rights. The
-// program runs elevated, so whatever has no business running with those rights (the main
-// downloader, the browser) is started as this user, and files in the user's own folders
-// are written with the user's rights.
+// The desktop shell's user: whoever is signed in at the desktop, the player. The program
+// runs elevated, so whatever has no business running with our rights (the main
+// downloader, the browser, a program in a folder the user can write) is started with the
+// shell's rights, and files in the user's own folders are written with them.
 #pragma once
 
 #include <windows.h>
@@ -25,17 +25,19 @@ struct DesktopShell {
 // (a service session, or Wine, which has no shell process of its own).
 DesktopShell FindDesktopShell();
 
-// The rights to start a program or write a user's file with, from our token and the
-// shell's, with the token to use for kShellToken.
+// The rights to start a program for `use` or write a user's file with, from our token,
+// the shell's and the security of the folder holding `heldFile` (null: a folder of the
+// user's), with the token to use for kShellToken.
 struct StartRightsChoice {
   RightsChoice choice;
   platform::KernelHandle token;
 };
-StartRightsChoice ChooseDesktopRights();
+StartRightsChoice ChooseDesktopRights(ProgramUse use, HANDLE heldFile = nullptr);
 
 // Asks the desktop shell to start the program through its automation object, so that it
 // runs inside the shell's own rights; false when the shell could not be reached or
-// refused. For where the system will not start a process with another token.
+// refused. For where the system will not start a process with another token, or the
+// program asks to be elevated and the user is to be asked as for any program.
 bool StartThroughShell(const std::wstring& path, const std::wstring& parameters, const std::wstring& directory,
                        int show);
 

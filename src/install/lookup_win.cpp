@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "install/desktop_shell_win.h"
+#include "install/folder_rights_win.h"
 #include "install/run_log_win.h"
 #include "install/trust_win.h"
 #include "platform/registry_win.h"
@@ -102,21 +104,37 @@ std::string InstallerFolder(const std::string& productName) {
   return special.empty() ? std::string() : special + "\\" + kCompanyFolder + "\\" + productName;
 }
 
+struct Candidate {
+  std::string folder;
+  bool registered;  // named by the machine-wide uninstall entry, so possibly any user's
+};
+
 // The places a copy installed under `productName` may be, in search order.
-std::vector<std::string> CandidateFolders(const std::string& productName) {
-  std::vector<std::string> folders;
-  for (std::string folder : {InstallerFolder(productName), ReadInstallLocation(productName)}) {
-    if (!folder.empty()) folders.push_back(std::move(folder));
-  }
+std::vector<Candidate> CandidateFolders(const std::string& productName) {
+  std::vector<Candidate> folders;
+  std::string own = InstallerFolder(productName);
+  if (!own.empty()) folders.push_back({std::move(own), false});
+  std::string registered = ReadInstallLocation(productName);
+  if (!registered.empty()) folders.push_back({std::move(registered), true});
   return folders;
+}
+
+// Why a copy in a folder named machine-wide is not taken; empty when it is. Another
+// user could still change a copy in their own folder after we started it, with
+// whatever rights it was given.
+std::string ForeignFolderProblem(HANDLE held) {
+  const install::DesktopShell shell = install::FindDesktopShell();
+  if (install::FolderOwnedByAdministratorsOrUs(held, shell.token.get())) return {};
+  return "its folder belongs to another user";
 }
 
 }  // namespace
 
-std::string FindInstallDir(const std::string& productName) {
+std::string FindInstallDir(const std::string& productName, bool* registered) {
   const std::string candidate = InstallerFolder(productName);
-  if (!candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe)) return candidate;
-  return ReadInstallLocation(productName);
+  const bool own = !candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe);
+  if (registered) *registered = !own;
+  return own ? candidate : ReadInstallLocation(productName);
 }
 
 std::string InstalledCopy::Folder() const {
@@ -133,13 +151,17 @@ std::string InstalledCopy::Version() const {
 InstalledCopy FindInstalledCopy() {
   InstalledCopy copy;
   for (const char* productName : {kProductName, kProductName2010}) {
-    for (const std::string& folder : CandidateFolders(productName)) {
-      const std::string path = folder + "\\" + kMainDownloaderExe;
+    for (const Candidate& candidate : CandidateFolders(productName)) {
+      const std::string path = candidate.folder + "\\" + kMainDownloaderExe;
       if (!ExistsAsFile(path)) continue;
       std::string reason;
       if (install::OpenVerifiedProgram(path, build::kPublisher, copy.held, &reason)) {
-        copy.exe = path;
-        return copy;
+        if (candidate.registered) reason = ForeignFolderProblem(copy.held.get());
+        if (reason.empty()) {
+          copy.exe = install::HeldProgramPath(copy.held.get(), path);
+          return copy;
+        }
+        copy.held.reset();
       }
       // Anybody can put a file in a per-user folder: such a copy counts as none.
       WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " refused: " + reason);

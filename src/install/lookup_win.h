@@ -26,8 +26,10 @@ std::string GetSpecialFolder(int csidl, bool create);
 
 // The folder holding (or registered as holding) the copy installed under
 // `productName`, without a trailing separator unless the registry entry has one;
-// empty when none is known. Only reads: it creates neither folders nor keys.
-std::string FindInstallDir(const std::string& productName);
+// empty when none is known. `registered`, when given, tells whether it is the folder the
+// machine-wide entry names rather than our own profile's. Only reads: it creates
+// neither folders nor keys.
+std::string FindInstallDir(const std::string& productName, bool* registered = nullptr);
 
 // A copy of the main downloader whose "varari.exe" is the publisher's signed program,
 // held open against writing, renaming and deleting so that it stays the file that was

@@ -5,7 +5,9 @@
 #include "build_settings.h"
 #include "config/endpoints.h"
 #include "install/desktop_shell_win.h"
+#include "install/folder_rights_win.h"
 #include "install/lookup_win.h"
+#include "install/pinned_folder_win.h"
 #include "install/process_win.h"
 #include "install/run_log_win.h"
 #include "install/staging_folder_win.h"
@@ -20,7 +22,7 @@ constexpr char kSilentSwitch[] = " /S";
 constexpr uint32_t kUninstallerTimeoutMs = 60000;
 
 constexpr int kRefreshAttempts = 5;
-constexpr char kSoftwareListFile[] = "\\software.xml";
+constexpr wchar_t kSoftwareListFile[] = L"software.xml";
 constexpr int32_t kHttpOk = 200;
 // A software list is a few kilobytes of XML; this leaves ample room.
 constexpr int64_t kMaxSoftwareListBytes = 8 * 1024 * 1024;
@@ -28,40 +30,44 @@ constexpr int64_t kMaxSoftwareListBytes = 8 * 1024 * 1024;
 // window shown, so a server that trickles must not hold the hand-off back for long.
 constexpr uint64_t kRefreshBudgetMs = 60000;
 
-// Puts `body` in place of `path` through a new file beside it, so that a reader never
-// sees half a list. The new file is made, not opened, so it cannot be a planted link.
-bool ReplaceFileWith(const std::string& path, const std::string& body) {
-  const std::string folder = path.substr(0, path.find_last_of('\\'));
-  char partial[MAX_PATH];
-  if (!::GetTempFileNameA(folder.c_str(), "pdl", 0, partial)) return false;
-  bool written = false;
-  {
-    platform::FileHandle file(::CreateFileA(partial, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    DWORD count = 0;
-    written = file && ::WriteFile(file.get(), body.data(), static_cast<DWORD>(body.size()), &count, nullptr) &&
-              count == body.size();
-  }
-  if (written && ::MoveFileExA(partial, path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  ::DeleteFileA(partial);
-  return false;
+enum class Attempt { kWritten, kFailed, kRefused };
+
+// Holds the folder `dir` open for writing as whoever `rights` names; returns why it is not
+// the list's to write into, or empty (with `folder` empty where it could not be opened).
+// As the user, a link is the user's own business; with our rights the folder must be no
+// link. A folder the machine-wide entry names must be ours, the desktop user's or an
+// administrator's: another user's could be changed by them after we looked.
+std::string OpenListFolder(const std::string& dir, bool registered, const install::StartRightsChoice& rights,
+                           platform::FileHandle& folder) {
+  install::ActAsUser asUser(rights.token.get());
+  if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active())
+    return "cannot act as the desktop's user";
+  std::string problem = install::OpenFolderToWrite(platform::Widen(dir), asUser.active(), folder);
+  if (problem.empty() && folder && registered && !install::OwnedByAdministratorsOrUs(folder.get(), rights.token.get()))
+    problem = "its folder belongs to another user";
+  if (!problem.empty()) folder.reset();
+  return problem;
 }
 
-// One attempt; false when the list did not arrive or could not be written. The list is
-// fetched with our own rights (a server's answer has no business with the user's), and
-// only opening and replacing the file happens as the user, whose folder it is. With no
-// user to act as, never through a link that could lead the write elsewhere.
-bool DownloadSoftwareList(const std::string& url, const install::StartRightsChoice& rights, net::TimeBudget& budget) {
+// One attempt. The list is fetched with our own rights (a server's answer has no business
+// with the user's); the file is made and replaced in the held folder as the user whose
+// folder it is, where there is one.
+Attempt DownloadSoftwareList(const std::string& url, const install::StartRightsChoice& rights,
+                             net::TimeBudget& budget, std::string& refusal) {
   // Looked up on every attempt: the copy may be registered while we retry.
-  const std::string dir = FindInstallDir(kProductName);
+  bool registered = false;
+  const std::string dir = FindInstallDir(kProductName, &registered);
   // Without a folder the destination would be the root of the current drive.
-  if (dir.empty()) return false;
+  if (dir.empty()) return Attempt::kFailed;
+  platform::FileHandle folder;
+  refusal = OpenListFolder(dir, registered, rights, folder);
+  if (!refusal.empty()) return Attempt::kRefused;
+  if (!folder) return Attempt::kFailed;
   std::string body;
-  if (net::HttpGetWhole(url, body, {kMaxSoftwareListBytes, &budget}) != kHttpOk) return false;
+  if (net::HttpGetWhole(url, body, {kMaxSoftwareListBytes, &budget}) != kHttpOk) return Attempt::kFailed;
   install::ActAsUser asUser(rights.token.get());
-  if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active()) return false;
-  if (!asUser.active() && install::PassesThroughReparsePoint(platform::Widen(dir))) return false;
-  return ReplaceFileWith(dir + kSoftwareListFile, body);
+  if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active()) return Attempt::kFailed;
+  return install::ReplaceFileIn(folder.get(), kSoftwareListFile, body) ? Attempt::kWritten : Attempt::kFailed;
 }
 
 }  // namespace
@@ -76,15 +82,25 @@ void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFold
     WriteLog(kLogFileName, std::string(kUninstallerName) + " refused: " + reason);
     return;
   }
-  // It unpacks and works where only administrators can write.
-  if (!workFolder) workFolder = std::make_unique<install::StagingFolder>();
-  if (!workFolder->ok()) return;
+  uninstaller.path = install::HeldProgramPath(held.get(), uninstaller.path);
   uninstaller.parameters = kSilentSwitch;
-  uninstaller.directory = workFolder->path();
   uninstaller.hidden = true;
-  uninstaller.sealedTempFolder = workFolder->path();
-  const platform::KernelHandle process = install::ExecuteProgram(uninstaller);
+  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, held.get());
+  if (rights.choice.rights == install::StartRights::kOwn) {
+    // With our rights it unpacks and works only where only administrators can write.
+    if (!workFolder) workFolder = std::make_unique<install::StagingFolder>();
+    if (!workFolder->ok()) return;
+    uninstaller.directory = workFolder->path();
+    uninstaller.sealedTempFolder = workFolder->path();
+  } else {
+    // As the desktop's user it works in that user's own environment and its own folder.
+    uninstaller.directory = dir;
+  }
+  platform::KernelHandle process;
+  install::StartWithRights(std::move(uninstaller), rights.choice, rights.token.get(), &reason,
+                           install::StartThroughShell, &process);
   held.reset();  // an uninstaller removes its own file
+  if (!process && !reason.empty()) WriteLog(kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
   uint32_t ignored = 0;
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }
@@ -94,7 +110,7 @@ void RefreshSoftwareList() { detail::RefreshSoftwareListWith({endpoints::Softwar
 namespace detail {
 
 void RefreshSoftwareListWith(const RefreshSettings& settings) {
-  const install::StartRightsChoice rights = install::ChooseDesktopRights();
+  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
   // Elevated with no user to act as: the user's folder is not ours to write.
   if (rights.choice.rights == install::StartRights::kNone) {
     WriteLog(kLogFileName, std::string("software.xml not written: ") + rights.choice.reason);
@@ -102,8 +118,15 @@ void RefreshSoftwareListWith(const RefreshSettings& settings) {
   }
   net::TimeBudget budget(kRefreshBudgetMs);
   for (int attempt = 0; attempt < kRefreshAttempts; ++attempt) {
-    if (DownloadSoftwareList(settings.url, rights, budget)) {
+    std::string refusal;
+    const Attempt outcome = DownloadSoftwareList(settings.url, rights, budget, refusal);
+    if (outcome == Attempt::kWritten) {
       WriteLog(kLogFileName, "software.xml updated");
+      return;
+    }
+    // A folder refused stays refused: asking the server again would change nothing.
+    if (outcome == Attempt::kRefused) {
+      WriteLog(kLogFileName, "software.xml not written: " + refusal);
       return;
     }
     WriteLog(kLogFileName, "update software.xml failed");

@@ -1,10 +1,10 @@
 #include "install/process_win.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "install/desktop_shell_win.h"
+#include "install/system_environment_win.h"
 #include "platform/text_win.h"
 
 namespace install {
@@ -23,28 +23,17 @@ uint32_t KillAndReadExitCode(HANDLE process) {
   return code;
 }
 
-std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
-  wchar_t folder[MAX_PATH + 1] = {};
-  const UINT length = get(folder, MAX_PATH);
-  return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : std::wstring();
-}
-
 bool NameIs(const wchar_t* entry, const wchar_t* name) {
   const size_t length = wcslen(name);
   return _wcsnicmp(entry, name, length) == 0 && entry[length] == L'=';
 }
 
-// What an elevated program is told of ours: where the user's profile and the shared
-// program folders are, and the processor and system. Anything else in our environment
-// may have been set by an ordinary process of the user, and is not passed on.
+// What an elevated program is told of ours: whose it is and where their profile is.
+// Anything else in our environment may have been set by an ordinary process of the user,
+// and is not passed on; the system's folders and processor come from the system.
 constexpr const wchar_t* kPassedOn[] = {
-    L"ALLUSERSPROFILE",      L"APPDATA",           L"CommonProgramFiles",     L"CommonProgramFiles(x86)",
-    L"CommonProgramW6432",   L"COMPUTERNAME",      L"HOMEDRIVE",              L"HOMEPATH",
-    L"LOCALAPPDATA",         L"NUMBER_OF_PROCESSORS", L"OS",                  L"PATHEXT",
-    L"PROCESSOR_ARCHITECTURE", L"PROCESSOR_ARCHITEW6432", L"PROCESSOR_IDENTIFIER", L"PROCESSOR_LEVEL",
-    L"PROCESSOR_REVISION",   L"ProgramData",       L"ProgramFiles",           L"ProgramFiles(x86)",
-    L"ProgramW6432",         L"PUBLIC",            L"USERDOMAIN",             L"USERNAME",
-    L"USERPROFILE",
+    L"APPDATA",  L"COMPUTERNAME", L"HOMEDRIVE", L"HOMEPATH",
+    L"LOCALAPPDATA", L"USERDOMAIN", L"USERNAME", L"USERPROFILE",
 };
 
 bool IsPassedOn(const wchar_t* entry) {
@@ -54,31 +43,29 @@ bool IsPassedOn(const wchar_t* entry) {
   return false;
 }
 
-// An environment block for CreateProcess: the allowed entries of ours; the system's
-// folders as the system names them, not as our environment says; PATH holding only
-// those; TEMP and TMP naming `tempFolder`.
+// An environment block for CreateProcess: the allowed entries of ours, the system's own
+// entries, TEMP and TMP naming `tempFolder`.
 std::vector<wchar_t> SealedEnvironment(const std::wstring& tempFolder) {
-  std::vector<std::wstring> entries;
+  std::vector<std::wstring> entries = SystemEnvironmentEntries();
   if (wchar_t* strings = ::GetEnvironmentStringsW()) {
     for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
       if (IsPassedOn(entry)) entries.emplace_back(entry);
     }
     ::FreeEnvironmentStringsW(strings);
   }
-  const std::wstring system = SystemFolder(::GetSystemDirectoryW);
-  const std::wstring windows = SystemFolder(::GetSystemWindowsDirectoryW);
-  entries.push_back(L"ComSpec=" + system + L"\\cmd.exe");
-  entries.push_back(L"PATH=" + system + L";" + windows + L";" + system + L"\\Wbem");
-  entries.push_back(L"SystemDrive=" + windows.substr(0, 2));
-  entries.push_back(L"SystemRoot=" + windows);
   entries.push_back(L"TEMP=" + tempFolder);
   entries.push_back(L"TMP=" + tempFolder);
-  entries.push_back(L"windir=" + windows);
-  // The system expects the block sorted by name, without regard to case.
-  std::sort(entries.begin(), entries.end(),
-            [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+  // The system expects the block sorted by name, without regard to case: each round
+  // moves the smallest entry left into it (a few dozen entries; far less code than a sort).
   std::vector<wchar_t> block;
-  for (const std::wstring& entry : entries) block.insert(block.end(), entry.c_str(), entry.c_str() + entry.size() + 1);
+  for (size_t left = entries.size(); left > 0; --left) {
+    std::wstring* next = nullptr;
+    for (std::wstring& entry : entries) {
+      if (!entry.empty() && (!next || _wcsicmp(entry.c_str(), next->c_str()) < 0)) next = &entry;
+    }
+    block.insert(block.end(), next->c_str(), next->c_str() + next->size() + 1);
+    next->clear();  // taken
+  }
   block.push_back(L'\0');
   return block;
 }
@@ -126,14 +113,19 @@ bool CreateWithImageLoadPolicy(CreateArgs args, PROCESS_INFORMATION& process) {
                                   nullptr, nullptr) &&
       ::CreateProcessW(args.path, args.commandLine, nullptr, nullptr, FALSE, args.flags | EXTENDED_STARTUPINFO_PRESENT,
                        args.environment, args.folder, &extended.StartupInfo, &process);
+  const DWORD error = ::GetLastError();
   ::DeleteProcThreadAttributeList(attributes);
+  ::SetLastError(error);
   return started;
 }
 
-// Systems older than the policy refuse it: there the program starts without.
+// Systems older than the policy refuse it: there the program starts without. Any other
+// failure is the program's own, and a start without the policy would only load a DLL
+// planted beside it more readily.
 bool CreateWithOwnRights(CreateArgs args, PROCESS_INFORMATION& process) {
-  return CreateWithImageLoadPolicy(args, process) ||
-         ::CreateProcessW(args.path, args.commandLine, nullptr, nullptr, FALSE, args.flags, args.environment,
+  if (CreateWithImageLoadPolicy(args, process)) return true;
+  if (!MayStartWithoutImageLoadPolicy(::GetLastError())) return false;
+  return ::CreateProcessW(args.path, args.commandLine, nullptr, nullptr, FALSE, args.flags, args.environment,
                           args.folder, &args.startup, &process);
 }
 
@@ -180,24 +172,38 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode) {
 }
 
 StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason) {
-  const StartRightsChoice rights = ChooseDesktopRights();
-  return StartWithRights(std::move(start), rights.choice, rights.token.get(), reason, StartThroughShell);
+  return StartForUse(std::move(start), ProgramUse::kUserProgram, nullptr, reason);
+}
+
+StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,
+                       platform::KernelHandle* process) {
+  const StartRightsChoice rights = ChooseDesktopRights(use, heldFile);
+  return StartWithRights(std::move(start), rights.choice, rights.token.get(), reason, StartThroughShell, process);
 }
 
 StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDLE shellToken, std::string* reason,
-                           ShellStarter throughShell) {
+                           ShellStarter throughShell, platform::KernelHandle* process) {
   auto refuse = [reason](const std::string& why) {
     if (reason) *reason = why;
     return StartRoute::kNotStarted;
   };
+  auto keep = [process](platform::KernelHandle started) {
+    if (process) *process = std::move(started);
+  };
   if (choice.rights == StartRights::kNone) return refuse(choice.reason);
   if (choice.rights == StartRights::kOwn) {
     start.userToken = nullptr;
-    if (ExecuteProgram(start)) return StartRoute::kDirect;
-    return refuse("start failed (error " + std::to_string(::GetLastError()) + ")");
+    platform::KernelHandle started = ExecuteProgram(start);
+    if (!started) return refuse("start failed (error " + std::to_string(::GetLastError()) + ")");
+    keep(std::move(started));
+    return StartRoute::kDirect;
   }
   start.userToken = shellToken;
-  if (ExecuteProgram(start)) return StartRoute::kAsDesktopUser;
+  platform::KernelHandle started = ExecuteProgram(start);
+  if (started) {
+    keep(std::move(started));
+    return StartRoute::kAsDesktopUser;
+  }
   const DWORD error = ::GetLastError();
   if (ShellMayStartInstead(error) && throughShell &&
       throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),

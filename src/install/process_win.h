@@ -22,10 +22,11 @@ struct ProgramStart {
   std::string parameters;  // appended after the quoted path and a blank, unchanged
   std::string directory;   // working folder; empty: ours
   bool hidden = false;
-  // When given: TEMP and TMP name this folder, PATH holds only the system's own folders
-  // and of the rest of our environment only the profile, program folder, processor and
-  // system entries are passed on, so nothing a user placed on their PATH, in their
-  // temporary folder or in another variable is loaded by or unpacked for the program.
+  // When given: TEMP and TMP name this folder, PATH holds only the system's own folders,
+  // the folder and processor entries are the system's, and of the rest of our
+  // environment only the user's name and profile entries are passed on, so nothing a user
+  // placed on their PATH, in their temporary folder or in another variable is loaded by
+  // or unpacked for the program.
   std::string sealedTempFolder;
   HANDLE userToken = nullptr;  // start as this user; null: with the program's own rights
 };
@@ -42,12 +43,17 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode);
 
 enum class StartRoute { kNotStarted, kAsDesktopUser, kThroughShell, kDirect };
 
-// Starts a program that has no business running elevated, without waiting: with the
-// desktop user's own rights where we hold a split, elevated token (the shell's token,
-// or, where the system refuses starts with another token, the shell itself); with our
-// own rights where there is nothing to step down from. Never elevated in place of the
-// desktop user: without a fitting shell it starts nothing. `reason`, when given, says
-// why nothing was started.
+// Starts a program with the rights ChooseStartRights gives, without waiting: our own
+// where nothing can be stepped down to or, for an admin task, where only administrators
+// can write the folder of `heldFile` (the program, held open since its check); else the
+// desktop shell's token, or, where the system refuses starts with another token or the
+// program asks for elevation, the desktop shell itself. Without a shell to step down to
+// it starts nothing. `reason`, when given, says why nothing was started; `process`, when
+// given, receives the started process (none when the shell started it).
+StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,
+                       platform::KernelHandle* process = nullptr);
+
+// StartForUse for a program of the desktop user's (the main downloader, the browser).
 StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason = nullptr);
 
 // Starts a program through the desktop shell (path, parameters, folder, show command).
@@ -55,6 +61,6 @@ using ShellStarter = bool (*)(const std::wstring&, const std::wstring&, const st
 
 // The same with the choice, the shell's token and the shell's start given; for tests.
 StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDLE shellToken, std::string* reason,
-                           ShellStarter throughShell);
+                           ShellStarter throughShell, platform::KernelHandle* process = nullptr);
 
 }  // namespace install

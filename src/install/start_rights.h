@@ -1,7 +1,7 @@
-// With whose rights a program that has no business running elevated is started (the
-// main downloader, the browser), and the software list written. The answer depends on
-// our own token: where it is split (an elevated administrator under UAC) only the
-// desktop user's limited token will do, and without one nothing is started at all.
+// With whose rights a program is started, and the software list written. The rule: a
+// program runs with the rights of whoever can change its file. Only what lies in a folder
+// that only administrators can write may run with our own rights; anything else belongs
+// to the desktop's user and runs with exactly the desktop shell's rights.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,25 @@ enum class TokenElevation {
 struct ShellTokenFacts {
   bool found = false;     // a shell process runs and its token could be taken
   bool sameUser = false;  // its user is ours
-  bool limited = false;   // its elevation type is Limited
+  bool elevated = false;  // it holds administrator rights (a standard user's token does not)
+};
+
+// What the started program is for.
+enum class ProgramUse {
+  kAdminTask,    // installing or removing: it needs our rights where it safely can have them
+  kUserProgram,  // the main downloader, the browser, the user's files: the desktop user's
+};
+
+struct StartFacts {
+  TokenElevation own = TokenElevation::kDefault;
+  ShellTokenFacts shell;
+  bool folderAdminOnly = false;  // only administrators can write the program's folder
+  ProgramUse use = ProgramUse::kUserProgram;
 };
 
 enum class StartRights {
-  kOwn,         // start with our own token: there is nothing to step down to
-  kShellToken,  // start with the desktop shell's token
+  kOwn,         // start with our own token
+  kShellToken,  // start with the desktop shell's token (see ShellMayStartInstead)
   kNone,        // start nothing
 };
 
@@ -33,11 +46,16 @@ struct RightsChoice {
   const char* reason;  // why nothing may be started; empty otherwise
 };
 
-RightsChoice ChooseStartRights(TokenElevation own, const ShellTokenFacts& shell);
+RightsChoice ChooseStartRights(const StartFacts& facts);
 
 // True when a start with the shell's token failed because the system refuses such starts
-// altogether (its secondary logon service is off), so the shell itself may start the
-// program instead; any other failure means the program cannot be started.
+// altogether (its secondary logon service is off) or because the program asks to be
+// elevated: the shell itself may start it then, asking the user as for any program they
+// start. Any other failure means the program cannot be started.
 bool ShellMayStartInstead(uint32_t startError);
+
+// True when a start with the image load policy failed because the system does not know
+// the policy, so the start is made again without it; never after any other failure.
+bool MayStartWithoutImageLoadPolicy(uint32_t startError);
 
 }  // namespace install

@@ -149,19 +149,22 @@ class HeldFileBytes final : public FileBytes {
   HANDLE file_;
 };
 
-// The full path of `path` with long names, as the system would name the file.
-std::wstring NormalisedPath(const std::wstring& path) {
-  std::vector<wchar_t> full(32768);
-  const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return {};
-  std::vector<wchar_t> longer(32768);
-  const DWORD longLength = ::GetLongPathNameW(full.data(), longer.data(), static_cast<DWORD>(longer.size()));
-  if (longLength == 0 || longLength >= longer.size()) return std::wstring(full.data(), length);
-  return std::wstring(longer.data(), longLength);
+// Why the file held open as `file` could be swapped for another after the check; empty
+// when it cannot. The handle pins the file, whatever way led to it, and the program is
+// started by the path the handle names (see HeldProgramPath); only a drive that answers
+// for its own files (network, removable) can hand out another file under that path.
+std::string SwappablePathProblem(HANDLE file) {
+  const std::wstring held = HeldFilePath(file);
+  if (held.empty()) return "its path cannot be read back";
+  if (held.compare(0, 2, L"\\\\") == 0) return "it lies on a network drive";
+  const UINT drive = held.size() >= 3 && held[1] == L':' ? ::GetDriveTypeW(held.substr(0, 3).c_str()) : DRIVE_UNKNOWN;
+  if (drive != DRIVE_FIXED) return "it does not lie on a fixed local drive";
+  return {};
 }
 
-// The path of the open file as the system names it, without its "\\?\" prefix.
-std::wstring HeldPath(HANDLE file) {
+}  // namespace
+
+std::wstring HeldFilePath(HANDLE file) {
   std::vector<wchar_t> name(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -172,25 +175,21 @@ std::wstring HeldPath(HANDLE file) {
   return path;
 }
 
-// Why the file at `path`, held open as `file`, could be swapped for another after the
-// check; empty when it cannot. The handle pins the file, not the way to it: a link or
-// junction on the way could be re-pointed after the check, and a network or removable
-// drive answers for its own files. A folder holding an open file cannot be renamed, so
-// a way without links stays the way to the checked file while it is held.
-std::string SwappablePathProblem(HANDLE file, const std::wstring& path) {
-  const std::wstring held = HeldPath(file);
-  const std::wstring expected = NormalisedPath(path);
-  if (held.empty() || expected.empty()) return "its path cannot be read back";
-  if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), expected.c_str(),
-                             static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL)
-    return "its path leads elsewhere (" + platform::Narrow(held) + ")";
-  if (held.compare(0, 2, L"\\\\") == 0) return "it lies on a network drive";
-  const UINT drive = held.size() >= 3 ? ::GetDriveTypeW(held.substr(0, 3).c_str()) : DRIVE_UNKNOWN;
-  if (drive == DRIVE_REMOTE || drive == DRIVE_REMOVABLE) return "it lies on a network or removable drive";
-  return {};
+std::string HeldProgramPath(HANDLE file, const std::string& lookedUp) {
+  const std::wstring held = HeldFilePath(file);
+  // Doubled separators and short names are spellings of the same path.
+  std::vector<wchar_t> full(32768), longer(32768);
+  const std::wstring wide = platform::Widen(lookedUp);
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return platform::Narrow(held);
+  const DWORD longLength = ::GetLongPathNameW(full.data(), longer.data(), static_cast<DWORD>(longer.size()));
+  const std::wstring asked = longLength > 0 && longLength < longer.size() ? std::wstring(longer.data(), longLength)
+                                                                         : std::wstring(full.data(), length);
+  if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), asked.c_str(),
+                             static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL)
+    return lookedUp;
+  return platform::Narrow(held);
 }
-
-}  // namespace
 
 bool OpenVerifiedProgram(const std::string& path, const char* publisher,
                            platform::FileHandle& held, std::string* reason) {
@@ -207,7 +206,7 @@ bool OpenVerifiedProgram(const std::string& path, const char* publisher,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return Refuse(reason, "cannot open the file, error " + std::to_string(::GetLastError()));
 
-  std::string swappable = SwappablePathProblem(file.get(), widePath);
+  std::string swappable = SwappablePathProblem(file.get());
   if (!swappable.empty()) return Refuse(reason, std::move(swappable));
 
   // The system's check accepts data hidden after the signature unless the machine opted

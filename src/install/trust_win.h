@@ -4,6 +4,8 @@
 // stay exactly the file that was checked until it has started.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "platform/unique_handle_win.h"
@@ -21,7 +23,19 @@ namespace install {
 // has been started, then close it. On refusal returns false, leaves `held` empty and,
 // when `reason` is given, sets it to a few words for the run log ("unsigned",
 // "signature invalid (0x80096010)", "signer X is not the publisher"...).
+//
+// The file is pinned, not the spelling of its path: a folder reached through a junction
+// or a substituted drive is taken, and the program is started by the path its handle
+// names (HeldProgramPath). Only a fixed local drive is accepted.
 bool OpenVerifiedProgram(const std::string& path, const char* publisher,
                            platform::FileHandle& held, std::string* reason);
+
+// The path the open file `file` has as the system names it (no links on the way, no
+// "\\?\" prefix); empty when it cannot be read.
+std::wstring HeldFilePath(HANDLE file);
+
+// The path to start the held program by: `lookedUp` where it names the held file in its
+// own spelling (letter case aside), else the path the handle names, in the ANSI code page.
+std::string HeldProgramPath(HANDLE file, const std::string& lookedUp);
 
 }  // namespace install

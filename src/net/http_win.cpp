@@ -19,10 +19,10 @@ namespace {
 constexpr uint64_t kNetworkWaitLimitMs = 30000;
 
 // The local cache is a folder the user can write: nothing is taken from it or put in it.
-// Freshness beyond that is the server's to set with its own response headers. No cookies
-// and no automatic Windows logon: the addresses come from the server.
-constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
-                                INTERNET_FLAG_NO_AUTH;
+// Freshness beyond that is the server's to set with its own response headers. No cookies:
+// the addresses come from the server. Logging on stays allowed, as offices and internet
+// cafés put proxies that ask for it between the player and the server.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
 
 // No single wait outlasts the transfer's time limit either: not every internet stack ends
 // a wait when the watchdog closes the request under it.

@@ -18,6 +18,9 @@ by their path, and the log records the host that was asked for ("host", without 
 built-in server when it is the proxy: Wine's WinInet takes it from the http_proxy
 environment variable or from ProxyEnable/ProxyServer under HKCU Internet Settings. As a
 proxy it also tunnels CONNECT requests, for https clients, to other local servers.
+require_proxy_login(user, password) makes it a proxy that logs its users on: a request in
+absolute form without that user's Basic "Proxy-Authorization" gets 407 (logged with
+"status": 407); requests sent to it as the server itself are answered as ever.
 
 Control interface over HTTP, for programs that cannot call Python (the Windows-side tests):
 
@@ -181,8 +184,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         body = self._read_request_body()
         if path.startswith(CONTROL_PREFIX):
             return self._control(path[len(CONTROL_PREFIX):], target, body)
-        self.server.owner._log(self.command, path, self.path, host, self.headers.items())
-        self._answer(self.server.owner._next_answer(path).for_request(self.headers), path)
+        owner = self.server.owner
+        proxied = not self.path.startswith("/")
+        if proxied and not owner._logged_on(self.headers.get("Proxy-Authorization")):
+            owner._log(self.command, path, self.path, host, self.headers.items(), status=407)
+            return self._answer(Answer(status=407, body=b"log on first",
+                                       headers={"Proxy-Authenticate": 'Basic realm="test proxy"'}), path)
+        owner._log(self.command, path, self.path, host, self.headers.items())
+        self._answer(owner._next_answer(path).for_request(self.headers), path)
 
     def _read_request_body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -351,6 +360,7 @@ class TestServer:
         self._log_entries = []
         self._sent = {}
         self._release = threading.Event()
+        self._proxy_login = None
         self._server = _Server(("127.0.0.1", port), _Handler)
         self._server.owner = self
         self.scheme = "https" if tls else "http"
@@ -393,8 +403,19 @@ class TestServer:
         with self._lock:
             self._routes[path] = Route(answers)
 
+    def require_proxy_login(self, user, password):
+        """From now on every request must carry this Basic proxy logon."""
+        token = base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+        with self._lock:
+            self._proxy_login = "Basic " + token
+
+    def _logged_on(self, authorization):
+        with self._lock:
+            return self._proxy_login is None or (authorization or "").strip() == self._proxy_login
+
     def reset(self):
         with self._lock:
+            self._proxy_login = None
             self._routes.clear()
             self._log_entries.clear()
             self._sent.clear()
@@ -424,11 +445,11 @@ class TestServer:
             route = self._routes.get(path)
             return route.next_answer() if route else Answer(status=404, body=NOT_FOUND_BODY)
 
-    def _log(self, method, path, target, host, headers):
+    def _log(self, method, path, target, host, headers, status=None):
         with self._lock:
             self._log_entries.append({"method": method, "path": path, "target": target,
                                       "host": host, "headers": [list(h) for h in headers],
-                                      "time": time.time()})
+                                      "time": time.time(), "status": status})
 
 
 def main():

@@ -56,8 +56,10 @@ class UnstartableInstaller(InstallPath):
 
     def test_an_installer_that_cannot_start_is_a_failed_attempt(self):
         self.assertEqual(self.run_to_end(), 0)
+        # Each attempt's log says why nothing ran, as for any program that is not started.
         self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] +
-                         ["Executing varari.exe", "Download dazarad.exe failed"] * 3)
+                         ["Executing varari.exe", "installer not started: start failed (error 193)",
+                          "Download dazarad.exe failed"] * 3)
         self.assertEqual(self.standins.main.lines(), [])
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 3)
         self.assert_nothing_left_behind()

@@ -1,6 +1,7 @@
 """The quiet path: with a current main downloader the program hands the game's task
 over at once and shows nothing."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -40,6 +41,37 @@ class WhereTheCopyIsLookedUp(QuietPathScenario):
         self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader\\")
         self.assertEqual(self.run_pdrop().returncode, 0)
         self.assert_handed_off(exe)
+
+    def test_local_appdata_behind_a_junction_is_a_copy_started_by_its_own_path(self):
+        # Roaming profiles and moved data folders put a link on the way to AppData.
+        self.serve_config(general=GENERAL)
+        moved = self.prefix.drive_c / "Moved"
+        exe = self.standins.install_main_downloader(moved / PRODUCT, LATEST)
+        self.prefix.install_dir().parent.parent.mkdir(parents=True, exist_ok=True)
+        os.symlink(moved, self.prefix.install_dir().parent)
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)  # the path its handle names, not the link's
+        self.assertNotIn("refused", " ".join(self.log_lines()))
+        self.assertIn("software.xml updated", self.log_lines())
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
+        self.assertEqual(self.server.requests("/download/dazarad.exe"), [])
+
+    def test_copy_on_a_substituted_drive_is_a_copy(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
+        drive = self.prefix.path / "dosdevices" / "s:"
+        if drive.exists() or drive.is_symlink():
+            drive.unlink()
+        os.symlink(self.prefix.drive_c / "Games", drive)
+        self.prefix.set_install_location(PRODUCT, "S:\\Main Downloader")
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assertNotIn("refused", " ".join(self.log_lines()))
+        self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
+        started = self.standins.main.values("exe")[0].lower()
+        self.assertIn(started, (self.prefix.windows_path(exe).lower(), "s:\\main downloader\\varari.exe"))
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
 
     def test_install_location_in_the_64_bit_view_only(self):
         # No "latest": with a copy the quiet path hands off, without one it finds nothing.
@@ -238,6 +270,25 @@ class Configuration(Scenario):
         self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
         self.assertEqual(self.standins.main.values("exe")[0].lower(), self.prefix.windows_path(exe).lower())
         self.assertLess(time.monotonic() - started, 90)
+
+
+
+class BehindAProxyThatLogsOn(QuietPathScenario):
+    """Offices and internet cafés put a proxy that asks for a logon between the player and
+    the server: the program logs on with the proxy settings' user and gets the game."""
+
+    def test_the_fetches_log_on_after_a_407_and_the_task_is_handed_off(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.server.require_proxy_login("player", "letmein")
+        env = self.standins.env()
+        env["http_proxy"] = "http://player:letmein@127.0.0.1:%d/" % self.server.port
+        self.assertEqual(super(QuietPathScenario, self).run_pdrop(extra_env=env).returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
+        asked = [r["status"] for r in self.server.requests("/software2.xml")]
+        self.assertEqual(asked[-1], None, "the proxy turned the last request away")
+        self.assertIn(407, asked, "the proxy never asked for the logon")
 
 
 if __name__ == "__main__":

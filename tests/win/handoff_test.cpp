@@ -173,6 +173,30 @@ TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
                                              "varari.exe not started: the desktop shell runs as another user"}));
 }
 
+// A start refused (here: the copy lies where the desktop's user cannot reach it) while a
+// checked main downloader already runs: that one gets the task at once, without a wait.
+TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  {
+    ScopedEnvironment settings("PDROP_STANDIN_MAIN", "lifetime=20000");
+    install::ProgramStart running;
+    running.path = copy.exe();
+    ASSERT_TRUE(install::ExecuteProgram(running));
+  }
+  ASSERT_TRUE(record.WaitFor("window", 10000));
+  const DWORD start = GetTickCount();
+  HWND window = detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(record.Value("window"), HandleText(window));
+  EXPECT_EQ(record.Values("message"), std::vector<std::string>{"5108 18 0"});
+  EXPECT_EQ(record.Values("args"), std::vector<std::string>{""}) << "started once, by the test";
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
+                                             "varari.exe not started: the desktop shell runs as another user",
+                                             "SendMessage " + HandleText(window) + ", 5108, 18"}));
+}
+
 // A window of the class made by any other program: the stand-in squatter is this test.
 class Squatter {
  public:

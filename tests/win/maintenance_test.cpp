@@ -145,19 +145,64 @@ TEST_F(RefreshTest, NoFolderForTheFirstNameFetchesNothing) {
   EXPECT_EQ(GetFileAttributesA((copy.folder() + "\\software.xml").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// Without the user's own rights (no desktop shell under Wine), the list is never
-// written through a link that could lead the write into a folder of the system's.
-TEST_F(RefreshTest, FolderReachedThroughALinkIsNotWritten) {
+// With our own rights (no split token under Wine) the list goes into the folder that was
+// held and judged: links on the way to it (a moved AppData) lead there as for any
+// program, but a folder that is itself a link could lead the write into one of the
+// system's, so nothing is fetched or written for it.
+TEST_F(RefreshTest, OnlyAFolderThatIsNoLinkItselfIsWritten) {
   ASSERT_FALSE(fixture::SamplesFolder().empty()) << "run through ctest";
-  const std::string link = fixture::Sample("reparse\\link");
-  fixture::UninstallEntry entry(kProductName, link);
-  ASSERT_TRUE(entry.ok());
+  const std::string behind = fixture::Sample("reparse\\target\\copy");
+  ASSERT_TRUE(CreateDirectoryA(behind.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const struct {
+    std::string location;
+    std::vector<std::string> log;
+    size_t requests;
+  } cases[] = {
+      {fixture::Sample("reparse\\link\\copy"), {"software.xml updated"}, 1},
+      {fixture::Sample("reparse\\link"), {"software.xml not written: its folder is a link"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    testserver::Reset();
+    testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
+    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+    fixture::UninstallEntry entry(kProductName, c.location);
+    ASSERT_TRUE(entry.ok());
+
+    Refresh();
+
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(testserver::Requests(kPath).size(), c.requests);
+    std::string stored;
+    EXPECT_EQ(ReadWholeFile(c.location + "\\software.xml", stored), c.requests == 1) << stored;
+  }
+  DeleteFileA((behind + "\\software.xml").c_str());
+  RemoveDirectoryA(behind.c_str());
+}
+
+// A second name planted as the list is replaced, never written through: the file it
+// names elsewhere stays as it was.
+TEST_F(RefreshTest, APlantedSecondNameIsReplacedNotWrittenThrough) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  const std::string elsewhere = folder / "elsewhere.txt";
+  ASSERT_TRUE(WriteWholeFile(elsewhere, "keep"));
+  ASSERT_TRUE(CreateHardLinkA((copy.folder() + "\\software.xml").c_str(), elsewhere.c_str(), nullptr));
   testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
 
   Refresh();
 
-  EXPECT_EQ(Log(), std::vector<std::string>(5, "update software.xml failed"));
-  EXPECT_EQ(GetFileAttributesA((link + "\\software.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Log(), std::vector<std::string>{"software.xml updated"});
+  std::string stored, kept;
+  ASSERT_TRUE(ReadWholeFile(copy.folder() + "\\software.xml", stored));
+  EXPECT_EQ(stored, "<list/>");
+  ASSERT_TRUE(ReadWholeFile(elsewhere, kept));
+  EXPECT_EQ(kept, "keep");
+  // Nothing of the new file's making is left beside it.
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((copy.folder() + "\\~pdl*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 }  // namespace

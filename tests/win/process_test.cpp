@@ -92,6 +92,14 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   ScopedEnvironment userTemp("TEMP", folder.path());
   ScopedEnvironment planted("PDROP_PLANTED", "x");
   ScopedEnvironment systemRoot("SystemRoot", folder.path());
+  // Values any user can set for their processes: the system's own are passed on instead.
+  const std::string programFiles = fixture::EnvironmentValue("ProgramFiles");
+  const std::string pathExt = fixture::EnvironmentValue("PATHEXT");
+  const std::string processor = fixture::EnvironmentValue("PROCESSOR_ARCHITECTURE");
+  ASSERT_FALSE(programFiles.empty() || pathExt.empty() || processor.empty());
+  ScopedEnvironment plantedProgramFiles("ProgramFiles", folder.path());
+  ScopedEnvironment plantedPathExt("PATHEXT", ".PLANTED");
+  ScopedEnvironment plantedProcessor("PROCESSOR_ARCHITECTURE", "planted");
   start.sealedTempFolder = temp.path();
   start.directory = temp.path();
   Run("", 10000);
@@ -103,6 +111,9 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   EXPECT_EQ(record.Value("temp"), temp.path() + "\\");
   EXPECT_EQ(record.Value("cwd"), temp.path());
   EXPECT_EQ(record.Value("systemroot"), windows) << "the system's own, not ours";
+  EXPECT_EQ(record.Value("programfiles"), programFiles);
+  EXPECT_EQ(record.Value("pathext"), pathExt);
+  EXPECT_EQ(record.Value("processor"), processor);
 
   const std::set<std::string> allowed = {
       "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
@@ -119,7 +130,8 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
     if (!name.empty() && name[0] != '=' && name.rfind("WINE", 0) != 0) names.insert(name);
   }
   for (const std::string& name : names) EXPECT_TRUE(allowed.count(name)) << name << " was passed on";
-  for (const char* name : {"PATH", "TEMP", "TMP", "SYSTEMROOT", "WINDIR", "COMSPEC", "USERPROFILE", "APPDATA"})
+  for (const char* name : {"PATH", "TEMP", "TMP", "SYSTEMROOT", "WINDIR", "COMSPEC", "USERPROFILE", "APPDATA",
+                           "NUMBER_OF_PROCESSORS", "PROCESSOR_ARCHITECTURE", "PROGRAMDATA", "PATHEXT"})
     EXPECT_TRUE(names.count(name)) << name << " is missing";
 }
 
@@ -172,39 +184,6 @@ TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {
     CloseHandle(process);
   }
   EXPECT_EQ(record.Value("exit"), "");
-}
-
-// With whose rights a program is started, for every kind of our own token and of the
-// desktop shell's: never with ours where ours is the elevated half of a split token.
-TEST(StartRights, DecisionTable) {
-  using install::StartRights;
-  using install::TokenElevation;
-  struct Case {
-    TokenElevation own;
-    install::ShellTokenFacts shell;  // found, same user, limited
-    StartRights rights;
-    std::string reason;
-  } cases[] = {
-      {TokenElevation::kDefault, {false, false, false}, StartRights::kOwn, ""},
-      {TokenElevation::kDefault, {true, false, false}, StartRights::kOwn, ""},
-      {TokenElevation::kLimited, {false, false, false}, StartRights::kOwn, ""},
-      {TokenElevation::kLimited, {true, true, true}, StartRights::kOwn, ""},
-      {TokenElevation::kFull, {false, false, false}, StartRights::kNone, "no desktop shell"},
-      {TokenElevation::kFull, {true, false, true}, StartRights::kNone, "the desktop shell runs as another user"},
-      {TokenElevation::kFull, {true, true, false}, StartRights::kNone, "the desktop shell runs elevated"},
-      {TokenElevation::kFull, {true, true, true}, StartRights::kShellToken, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(&c - cases));
-    const install::RightsChoice choice = install::ChooseStartRights(c.own, c.shell);
-    EXPECT_EQ(choice.rights, c.rights);
-    EXPECT_EQ(choice.reason, c.reason);
-  }
-  // Only a system that refuses starts with another token altogether hands over to the shell.
-  for (uint32_t error : {ERROR_SERVICE_DISABLED, ERROR_SERVICE_NOT_ACTIVE})
-    EXPECT_TRUE(install::ShellMayStartInstead(error)) << error;
-  for (uint32_t error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_BAD_EXE_FORMAT, ERROR_INVALID_HANDLE})
-    EXPECT_FALSE(install::ShellMayStartInstead(error)) << error;
 }
 
 int shellStarts = 0;
@@ -265,7 +244,9 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
 TEST_F(ProcessTest, UnderWineTheProgramStartsWithItsOwnRights) {
   EXPECT_EQ(install::OwnElevation(), install::TokenElevation::kDefault);
   const install::DesktopShell shell = install::FindDesktopShell();
-  if (shell.facts.found) EXPECT_TRUE(shell.facts.sameUser) << "Wine's desktop shell runs as another user";
+  if (shell.facts.found) {
+    EXPECT_TRUE(shell.facts.sameUser) << "Wine's desktop shell runs as another user";
+  }
   ScopedEnvironment recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", record.path());
   EXPECT_EQ(install::StartAsDesktopUser(start), install::StartRoute::kDirect);
   EXPECT_TRUE(record.WaitFor("exit", 10000));

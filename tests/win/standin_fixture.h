@@ -172,6 +172,12 @@ inline void WriteStandinSettingsFile() {
   CloseHandle(file);
 }
 
+inline std::string EnvironmentValue(const char* name) {
+  char value[4096];
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length > 0 && length < sizeof(value) ? std::string(value, length) : std::string();
+}
+
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const std::string& value) : name_(name) {

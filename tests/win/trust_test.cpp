@@ -129,24 +129,26 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   EXPECT_EQ(reason, "cannot open the file, error 32");
 }
 
-// The held file is pinned, the way to it is not: a program reached through a link or
-// junction, which could be re-pointed once the check is done, is refused; the same file
-// by its own path, in any letter case, is taken. (The fixture's "reparse/link" is a link
-// to "reparse/target".)
-TEST_F(TrustTest, RefusesAProgramReachedThroughALink) {
+// The held file is pinned, not the way to it: a program reached through a link or
+// junction (moved AppData) is taken and started by the path its handle names, which no
+// re-pointed link can change; the same file by its own path keeps its own spelling.
+// (The fixture's "reparse/link" is a link to "reparse/target".)
+TEST_F(TrustTest, TakesAProgramReachedThroughALinkByThePathItsHandleNames) {
   const std::string target = Sample("reparse") + "\\target\\publisher.exe";
   ASSERT_TRUE(fixture::CopySample("publisher.exe", target));
   platform::FileHandle held;
   std::string reason;
-  EXPECT_FALSE(install::OpenVerifiedProgram(Sample("reparse") + "\\link\\publisher.exe", build::kPublisher, held,
-                                            &reason));
-  EXPECT_FALSE(held);
-  EXPECT_EQ(reason.rfind("its path leads elsewhere (", 0), 0u) << reason;
-  EXPECT_NE(reason.find("\\target\\publisher.exe"), std::string::npos) << reason;
+  const std::string viaLink = Sample("reparse") + "\\link\\publisher.exe";
+  ASSERT_TRUE(install::OpenVerifiedProgram(viaLink, build::kPublisher, held, &reason)) << reason;
+  const std::string started = install::HeldProgramPath(held.get(), viaLink);
+  EXPECT_EQ(_stricmp(started.c_str(), target.c_str()), 0) << started;
+  EXPECT_FALSE(DeleteFileA(target.c_str())) << "the file is not held";
+  held.reset();
 
   std::string upper = target;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(install::OpenVerifiedProgram(upper, build::kPublisher, held, &reason)) << reason;
+  ASSERT_TRUE(install::OpenVerifiedProgram(upper, build::kPublisher, held, &reason)) << reason;
+  EXPECT_EQ(install::HeldProgramPath(held.get(), upper), upper);
   held.reset();
   DeleteFileA(target.c_str());
 }

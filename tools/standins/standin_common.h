@@ -167,6 +167,9 @@ class Record {
     char systemRoot[MAX_PATH * 2] = {};
     ::GetEnvironmentVariableA("SystemRoot", systemRoot, sizeof(systemRoot));
     Line("systemroot", systemRoot);
+    Line("programfiles", EnvironmentText("ProgramFiles"));
+    Line("pathext", EnvironmentText("PATHEXT"));
+    Line("processor", EnvironmentText("PROCESSOR_ARCHITECTURE"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     ::GetStartupInfoA(&startup);

@@ -1,0 +1,111 @@
+#include "install/system_environment_win.h"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/registry_win.h"
+#include "platform/text_win.h"
+#include "platform/unique_handle_win.h"
+
+namespace install {
+namespace {
+
+std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const UINT length = get(folder, MAX_PATH);
+  return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+
+void Add(std::vector<std::wstring>& entries, const wchar_t* name, const std::wstring& value) {
+  if (!value.empty()) entries.push_back(std::wstring(name) + L"=" + value);
+}
+
+// Values of one machine-wide key, as the system set them for every process.
+void AddFromKey(std::vector<std::wstring>& entries, const char* subKey,
+                std::initializer_list<std::pair<const wchar_t*, const char*>> names) {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return;
+  const platform::RegistryKey key(opened);
+  for (const auto& [name, value] : names) {
+    bool expandable = false;
+    const std::string text = platform::ReadRegistryString(key.get(), value, &expandable);
+    if (!expandable) Add(entries, name, platform::Widen(text));
+  }
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) folder = path;
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+const wchar_t* ArchitectureName(WORD architecture) {
+  switch (architecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      return L"AMD64";
+    case PROCESSOR_ARCHITECTURE_ARM64:
+      return L"ARM64";
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      return L"x86";
+    default:
+      return L"";
+  }
+}
+
+// What a process of our bitness is told of the processor, and, under WoW64, what the
+// machine's own is.
+void AddArchitecture(std::vector<std::wstring>& entries) {
+  SYSTEM_INFO native = {};
+  ::GetNativeSystemInfo(&native);
+  SYSTEM_INFO own = {};
+  ::GetSystemInfo(&own);
+  Add(entries, L"PROCESSOR_ARCHITECTURE", ArchitectureName(own.wProcessorArchitecture));
+  if (native.wProcessorArchitecture != own.wProcessorArchitecture)
+    Add(entries, L"PROCESSOR_ARCHITEW6432", ArchitectureName(native.wProcessorArchitecture));
+}
+
+}  // namespace
+
+std::vector<std::wstring> SystemEnvironmentEntries() {
+  std::vector<std::wstring> entries;
+  const std::wstring system = SystemFolder(::GetSystemDirectoryW);
+  const std::wstring windows = SystemFolder(::GetSystemWindowsDirectoryW);
+  if (!system.empty()) {
+    Add(entries, L"ComSpec", system + L"\\cmd.exe");
+    Add(entries, L"PATH", system + L";" + windows + L";" + system + L"\\Wbem");
+  }
+  if (!windows.empty()) {
+    Add(entries, L"SystemDrive", windows.substr(0, 2));
+    Add(entries, L"SystemRoot", windows);
+    Add(entries, L"windir", windows);
+  }
+  // The key the system itself builds these entries from, in our own registry view.
+  AddFromKey(entries, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+             {{L"ProgramFiles", "ProgramFilesDir"},
+              {L"ProgramFiles(x86)", "ProgramFilesDir (x86)"},
+              {L"ProgramW6432", "ProgramW6432Dir"},
+              {L"CommonProgramFiles", "CommonFilesDir"},
+              {L"CommonProgramFiles(x86)", "CommonFilesDir (x86)"},
+              {L"CommonProgramW6432", "CommonW6432Dir"}});
+  AddFromKey(entries, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+             {{L"NUMBER_OF_PROCESSORS", "NUMBER_OF_PROCESSORS"},
+              {L"OS", "OS"},
+              {L"PATHEXT", "PATHEXT"},
+              {L"PROCESSOR_IDENTIFIER", "PROCESSOR_IDENTIFIER"},
+              {L"PROCESSOR_LEVEL", "PROCESSOR_LEVEL"},
+              {L"PROCESSOR_REVISION", "PROCESSOR_REVISION"}});
+  const std::wstring programData = KnownFolder(FOLDERID_ProgramData);
+  Add(entries, L"ALLUSERSPROFILE", programData);
+  Add(entries, L"ProgramData", programData);
+  Add(entries, L"PUBLIC", KnownFolder(FOLDERID_Public));
+  AddArchitecture(entries);
+  return entries;
+}
+
+}  // namespace install
