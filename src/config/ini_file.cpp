@@ -26,9 +26,10 @@ void SplitRepeatedSections(std::vector<IniFile::Section>& all, std::vector<IniFi
   for (const IniFile::Section& section : all) names.push_back(LowerAscii(section.name));
   std::vector<size_t> order(all.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return names[a] != names[b] ? names[a] < names[b] : a < b;
-  });
+  // A heap sort: n log n at worst, in less code than the general sort.
+  const auto before = [&](size_t a, size_t b) { return names[a] != names[b] ? names[a] < names[b] : a < b; };
+  std::make_heap(order.begin(), order.end(), before);
+  std::sort_heap(order.begin(), order.end(), before);
   std::vector<bool> first(all.size(), false);
   for (size_t i = 0; i < order.size(); ++i) {
     first[order[i]] = i == 0 || names[order[i]] != names[order[i - 1]];
