@@ -21,7 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
   ProgressForm form(application,
                     DecideLaunchPath(ProgramArguments(), startupFetches,
-                                     signed_config::ReadTrustedKeys(kBuildConfigKeys), uninstallerFolder),
+                                     signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial), uninstallerFolder),
                     startupFetches, StartInstallerWorker);
   form.Show();
   application.Run();

@@ -76,7 +76,7 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string&) {
   answer.size = FileSize(file.path());
   platform::FileHandle held;
   std::string reason;
-  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), build::kPublisher, held, &reason);
+  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), install::BuildPublisher(), held, &reason);
   if (answer.signedByPublisher) {
     answer.signer = build::kPublisher;
   } else {

@@ -137,7 +137,7 @@ InstalledCopy FindInstalledCopy() {
       const std::string path = folder + "\\" + kMainDownloaderExe;
       if (!ExistsAsFile(path)) continue;
       std::string reason;
-      if (install::OpenVerifiedProgram(path, build::kPublisher, copy.held, &reason)) {
+      if (install::OpenVerifiedProgram(path, install::BuildPublisher(), copy.held, &reason)) {
         copy.exe = path;
         return copy;
       }
