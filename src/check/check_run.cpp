@@ -83,7 +83,8 @@ class SiteChecker {
     TakeFile(generalName_, general);
     TakeFile(gameName_, game);
 
-    const EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
+    EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
+    effective.config.vouchedPictures = vouched_;
     if (!effective.config.FindForceEntry(kLatestEntry)) {
       // Compared with the empty text, every installed version, none included, is current.
       Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
@@ -127,9 +128,8 @@ class SiteChecker {
       fetched.push_back({answer == &general ? generalName_ : gameName_, &answer->body});
     }
     SignatureResults results = CheckSignatures(fetched, keys_);
-    for (const Finding& finding : results.findings) {
-      if (finding.severity == Severity::kError) refused_.push_back(finding.file);
-    }
+    refused_ = std::move(results.refused);
+    vouched_ = std::move(results.pictures);
     findings_.insert(findings_.end(), results.findings.begin(), results.findings.end());
     signatures_ = std::move(results.section);
   }
@@ -221,6 +221,7 @@ class SiteChecker {
   std::vector<FileState> fileStates_;
   std::vector<TimedFetch> timed_;
   std::vector<std::string> refused_;
+  VouchedPictures vouched_;
   std::string signatures_;
   Findings findings_;
 };

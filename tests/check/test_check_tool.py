@@ -124,7 +124,10 @@ class Folder(KitCopy):
     def test_make_site_signs_with_a_key_of_its_own_and_the_check_verifies_with_keys(self):
         made = self.make_site("--serial", "42")
         self.assertEqual(made.returncode, 0, made.stderr.decode())
-        self.assertIn("pdrop.dat     key 1, for pdrop.dat, serial 42, no expiry", made.stdout.decode())
+        # Valid for a year, and vouching for the kit's pictures.
+        self.assertRegex(made.stdout.decode(), r"pdrop.dat     key 1, for pdrop.dat, serial 42, expires \S+ \(in 36[45] days\)")
+        self.assertIn("372 x 80 JPEG, signed hash matches", made.stdout.decode())
+        self.assertIn("390 x 200 PNG, signed hash matches", made.stdout.decode())
         self.assertEqual((self.site / "keys" / "demo.pem").stat().st_mode & 0o077, 0)
         folder = self.site / "pdrop2"
 
@@ -150,6 +153,18 @@ class Folder(KitCopy):
         result = run_check("--keys", "MFkw", folder)
         self.assertEqual((result.returncode, result.stderr.decode().strip()),
                          (2, "pdrop2-check: --keys: key 1 is not the base64 of a P-256 SubjectPublicKeyInfo"))
+
+        # The build's floor, and a picture changed after signing: both what a keyed program refuses.
+        result = run_check("--keys", keys[1], "--min-serial", "43", folder)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("error", "pdrop.dat", "below-minimum"), findings(result.stdout))
+        background = folder / "background.png"
+        background.write_bytes(background.read_bytes() + b"\0")
+        result = run_check("--keys", keys[1], folder)
+        self.assertEqual(result.returncode, 1)
+        line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
+        self.assertIn(("error", f"pdrop.dat:{line}", "picture-hash"), findings(result.stdout))
+        self.assertIn(b"refused: its bytes do not match the signed hash", result.stdout)
 
     def test_a_folder_without_either_file_cannot_be_read(self):
         result = run_check(self.site / "nothing-here")
