@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterBuiltInImageDecoders(imageDecoders);
 
   Application application(instance, kApplicationCaption);
-  net::TimeBudget startupFetches(kStartupFetchBudgetMs);
+  net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
   ProgressForm form(application,

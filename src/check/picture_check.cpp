@@ -58,6 +58,11 @@ class PictureChecker {
     const FetchResult answer = fetch_(outcome.address);
     outcome.elapsedMs = answer.elapsedMs;
     outcome.fetched = answer.status == 200;
+    if (answer.overBudget) {
+      // The start-up time's finding tells why.
+      outcome.summary = "given up: " + answer.failure;
+      return;
+    }
     if (answer.stalled) {
       outcome.givenUp = true;
       outcome.summary = "given up: " + answer.failure;

@@ -13,10 +13,6 @@
 namespace net {
 namespace {
 
-// A server that accepts the connection and then says nothing is given up after this long
-// on any one wait; the watchdog bounds the transfer as a whole.
-constexpr uint64_t kNetworkWaitLimitMs = 30000;
-
 // The local cache is a folder the user can write: nothing is taken from it or put in it.
 // Freshness beyond that is the server's to set with its own response headers. No cookies
 // and no automatic Windows logon: the addresses come from the server.
@@ -26,6 +22,7 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 // No single wait outlasts the transfer's time limit either: not every internet stack ends
 // a wait when the watchdog closes the request under it.
 void LimitWaits(HINTERNET handle, uint64_t timeLimitMs) {
+  // The watchdog bounds the transfer as a whole.
   DWORD limit = static_cast<DWORD>(timeLimitMs && timeLimitMs < kNetworkWaitLimitMs ? timeLimitMs : kNetworkWaitLimitMs);
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
     WinInet().setOption(handle, option, &limit, sizeof(limit));

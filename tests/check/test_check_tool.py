@@ -230,10 +230,12 @@ class OverHttp(KitCopy):
         self.server.route("/moved/games/18.dat", status=301, headers={"Location": self.base + "games/18.dat"})
         result = self.check(self.server.url("/moved/"))
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+        # A redirect the program does not follow leaves that file out; the other still applies.
         self.server.route("/moved/pdrop.dat", status=302, headers={"Location": "ftp://127.0.0.1/pdrop.dat"})
         result = self.check(self.server.url("/moved/"))
-        self.assertEqual(result.returncode, 2)
-        self.assertIn(b"redirected to an address that is not http or https", result.stderr)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("error", "pdrop.dat", "file-fetch"), findings(result.stdout))
+        self.assertIn(b"redirected to an address that is not http or https", result.stdout)
 
     def test_errors_on_the_server_are_found_where_they_are(self):
         self.server.route("/pdrop2/games/18.dat", body="[ui]\r\nprogress=%s/s %s\r\n".encode("gbk"))
@@ -247,11 +249,22 @@ class OverHttp(KitCopy):
             ("error", "games/18.dat:2", "template"),
         ])
 
-    def test_files_the_server_does_not_give_end_the_check(self):
-        self.server.route("/pdrop2/games/18.dat", status=503)
+    def test_a_file_the_server_does_not_give_is_left_out_as_the_program_leaves_it(self):
+        for answer, why in ((dict(status=503), "the server answered HTTP 503"),
+                            (dict(status=403), "the server answered HTTP 403")):
+            with self.subTest(why):
+                self.server.route("/pdrop2/games/18.dat", **answer)
+                result = self.check()
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(("error", "games/18.dat", "file-fetch"), findings(result.stdout))
+                self.assertRegex(result.stdout.decode(), rf"(?m)^  games/18\.dat +not fetched: {why}$")
+                # The program goes on with the general file.
+                self.assertEqual(effective(result.stdout)["caption"][0][:10], "pdrop.dat:")
+        # With neither file there is nothing to check.
+        self.server.route("/pdrop2/pdrop.dat", status=503)
         result = self.check()
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b"games/18.dat: the server answered HTTP 503", result.stderr)
+        self.assertIn(b"pdrop.dat: the server answered HTTP 503", result.stderr)
         self.server.route("/pdrop2/games/18.dat", status=404)
         self.server.route("/pdrop2/pdrop.dat", status=404)
         self.assertEqual(self.check().returncode, 2, "neither file is there")
