@@ -297,6 +297,23 @@ class OverHttp(KitCopy):
         self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
         self.assertIn("fewer than 1 KiB arrived in 30 s", result.stdout.decode())
 
+    def test_waits_are_limited_as_the_program_limits_them(self):
+        line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
+        picture = (self.site / "pdrop2" / "background.png").read_bytes()
+        # One progress window over the whole transfer, redirects included, where only the
+        # final body counts: 20 s for the redirect and 15 s more for the body is too slow.
+        self.server.route("/elsewhere/background.png", body=picture, delay=15)
+        self.server.route("/pdrop2/background.png", status=302, delay=20,
+                          headers={"Location": self.server.url("/elsewhere/background.png")})
+        result = self.check(timeout=180)
+        self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
+        self.assertIn("fewer than 1 KiB arrived in 30 s", result.stdout.decode())
+        # No single wait lasts longer than 30 s, however well the transfer moved before.
+        self.server.route("/pdrop2/background.png", body=picture, pause=[2048, 34])
+        result = self.check(timeout=180)
+        self.assertIn(("warning", f"pdrop.dat:{line}", "picture-fetch"), findings(result.stdout))
+        self.assertIn("nothing arrived for 30 s, the program's limit for one wait", result.stdout.decode())
+
 
 if __name__ == "__main__":
     unittest.main()
