@@ -278,7 +278,8 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 // The body streams into a file beside the target, which replaces the target only when
 // the answer is 200 and arrived whole.
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
-                     ProgressCallback callback) {
+                     ProgressCallback callback, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   PartialFile partial(path);
   if (partial.name().empty()) return 0;
   TransferResult result;
@@ -289,6 +290,7 @@ int32_t HttpDownload(const std::string& url, const std::string& path, const Fetc
     FileSink sink(file.get());
     result = Transfer(url, sink, limits, callback, nullptr);
   }
+  if (tooLarge) *tooLarge = result.tooLarge;
   const int32_t status = WholeBodyStatus(result);
   if (status != 200) return status;
   return partial.MoveOver(path) ? 200 : 0;

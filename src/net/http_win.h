@@ -29,8 +29,9 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 
 // Fetches `url` into the file `path`. The file is replaced only by a complete body with
 // status 200; any other outcome leaves an existing file as it was, and a cut-short,
-// stopped, given-up or unwritable transfer returns 0.
+// stopped, given-up or unwritable transfer returns 0; `tooLarge`, when given, tells
+// whether it was refused for a body past the limit, announced or received.
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
-                     ProgressCallback callback = nullptr);
+                     ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
 
 }  // namespace net

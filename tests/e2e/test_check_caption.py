@@ -1,7 +1,8 @@
 """The configuration check agrees with the real program: for the publisher kit, served as
 the program fetches it, the caption that pdrop2-check says the program runs with is the
-title of the program's window, and the installer it accepts is the one the program's own
-signature check accepts."""
+title of the program's window, also when the server refuses one of the files, and the
+installer it accepts is the one the program's own signature check accepts, and one past
+the build's limit is one both give up."""
 
 import importlib.machinery
 import importlib.util
@@ -58,12 +59,12 @@ class CheckAgreesWithTheProgram(Scenario):
     def env(self):
         return {"http_proxy": self.server.url("/")}
 
-    def run_check(self, installer="publisher"):
+    def run_check(self, installer="publisher", **answer):
         """pdrop2-check.exe, run in the same Windows, on the served kit with the installer
-        signed by `installer`: (exit code, report)."""
+        signed by `installer` (or served as `answer`): (exit code, report)."""
         out = self.prefix.work / "check.txt"
         base = f"{SERVER_ROOT}/pdrop2/"
-        self.server.route(INSTALLER_PATH, file=str(signed_installer(installer)))
+        self.server.route(INSTALLER_PATH, **(answer or {"file": str(signed_installer(installer))}))
         result = self.prefix.run("cmd", ["/c", f"{CHECK_EXE.name} --game {GAME_NUMBER} {base} > check.txt"],
                                  extra_env=self.env(), timeout=180)
         self.server.route(INSTALLER_PATH, hang=True)
@@ -111,6 +112,38 @@ class CheckAgreesWithTheProgram(Scenario):
         self.assertEqual((origin, caption), (f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}",
                                              "星砂传说 安装程序"))
         self.assertEqual(self.window_caption(), caption)
+
+    def test_a_file_the_server_refuses_is_left_out_by_both(self):
+        game_file = self.site / "pdrop2" / "games" / f"{GAME_NUMBER}.dat.in"
+        # The game's file names the newest version too: without it the program would hand
+        # over at once (quiet path), as the check would say.
+        text = game_file.read_text(encoding="utf-8").replace("[forceupdate]\n", "[forceupdate]\nlatest=1.6.5.2288\n", 1)
+        game_file.write_text(text + "caption=星砂传说 安装程序\n", encoding="utf-8")
+        self.serve_kit()
+        self.server.route("/pdrop2/pdrop.dat", status=503)
+        code, report = self.run_check()
+        self.assertEqual(code, 1, report)
+        self.assertRegex(report, r"(?m)^  error +pdrop\.dat +file-fetch +the file could not be fetched \(the server "
+                                 r"answered HTTP 503\)")
+        origin, caption = effective_value(report, "caption")
+        self.assertEqual(origin, f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}")
+        self.assertEqual(effective_value(report, "latest")[0], f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'latest=')}", report)
+        self.assertEqual(self.window_caption(), caption)
+
+    def test_an_installer_past_the_builds_limit_is_given_up_by_both(self):
+        self.serve_kit()
+        # Announced past the limit: refused before a byte of the body is read.
+        too_large = dict(body=b"MZ", content_length=600 * 1024 * 1024)
+        code, report = self.run_check(**too_large)
+        self.assertEqual(code, 1, report)
+        self.assertIn(f"the built-in installer at {SERVER_ROOT}{INSTALLER_PATH} has more than "
+                      "536870912 bytes, the build's limit", report)
+        log = self.enable_log()
+        self.server.route(INSTALLER_PATH, **too_large)
+        result = self.prefix.run(EXE, [], extra_env=self.env(), timeout=180)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(log.read_bytes().decode("gbk").splitlines(),
+                         ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
 
     def test_the_installer_is_checked_by_the_programs_own_signature_check(self):
         self.serve_kit()
