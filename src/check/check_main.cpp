@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   const std::string roots = options.roots;
   const check::CheckRun run = check::RunCheck(
       site, options.game, check::HttpFetch,
-      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys);
+      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys, roots);
   std::fwrite(run.report.data(), 1, run.report.size(), stdout);
   if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
   return run.exitCode;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "check/check_limits.h"
 #include "check/config_check.h"
 #include "check/effective_config.h"
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/report.h"
+#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
@@ -57,8 +59,9 @@ struct TimedFetch {
 class SiteChecker {
  public:
   SiteChecker(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-              const CheckKeys& keys)
-      : site_(site),
+              const CheckKeys& keys, const std::string& trustedRoots)
+      : trustedRoots_(trustedRoots),
+        site_(site),
         gameNumber_(gameNumber),
         http_(http),
         installers_(installers),
@@ -109,12 +112,28 @@ class SiteChecker {
 
     const bool errors = std::any_of(findings_.begin(), findings_.end(),
                                     [](const Finding& f) { return f.severity == Severity::kError; });
-    const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective, pictures,
-                            layout, installers,  installerChecked, findings_,  signatures_};
+    const std::vector<std::string> unknowns =
+        WhatTheCheckCannotKnow(Checked(pictures, installers, installerChecked));
+    const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective,   pictures,
+                            layout, installers,  installerChecked, findings_,  signatures_, unknowns};
     return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings_};
   }
 
  private:
+  CheckedThings Checked(const PictureResults& pictures, const InstallerResults& installers, bool installerChecked) {
+    const auto secure = [](const std::string& address) { return StartsWithIgnoringAsciiCase(address, "https://"); };
+    CheckedThings checked;
+    checked.trustedRoots = trustedRoots_;
+    checked.installer = installerChecked;
+    checked.https = !site_.IsFolder() && secure(site_.Base());
+    for (const PictureOutcome& picture : pictures.pictures) {
+      const bool fromFolder = site_.IsFolder() && FolderPathOf(site_.ServedAt(), picture.address);
+      checked.https |= secure(picture.address) && !fromFolder;
+    }
+    for (const InstallerOutcome& installer : installers.installers) checked.https |= secure(installer.address);
+    return checked;
+  }
+
   // The program's start-up fetches share one budget: a fetch still under way when it is
   // used up is given up, and none begins after it.
   FetchResult Budgeted(const std::function<FetchResult()>& fetch) {
@@ -239,6 +258,7 @@ class SiteChecker {
     }
   }
 
+  const std::string trustedRoots_;
   const Site& site_;
   const int32_t gameNumber_;
   const Fetcher& http_;
@@ -260,8 +280,8 @@ class SiteChecker {
 }  // namespace
 
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-                  const CheckKeys& keys) {
-  return SiteChecker(site, gameNumber, http, installers, keys).Run();
+                  const CheckKeys& keys, const std::string& trustedRoots) {
+  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots).Run();
 }
 
 }  // namespace check

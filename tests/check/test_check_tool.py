@@ -205,6 +205,9 @@ class OverHttp(KitCopy):
         self.assertIn("372 x 80 JPEG", out)
         size = self.programs["publisher"].stat().st_size
         self.assertEqual(out.count(f"HTTP 200, {size} bytes, signed by {PUBLISHER}"), 2, out)
+        # What only the player's Windows can tell is said, not guessed.
+        self.assertIn(f"\nwhat the check cannot know\n  the installer's signature was checked by osslsigncode against "
+                      f"{self.roots}, not against the roots a player's Windows trusts for code", out)
         fetched = [(request["host"], request["path"]) for request in self.server.requests()]
         here = f"127.0.0.1:{self.server.port}"
         self.assertEqual(fetched, [(here, "/pdrop2/pdrop.dat"), (here, "/pdrop2/games/18.dat"),

@@ -306,6 +306,21 @@ TEST(ConfigurationCheck, FetchesThatOutlastTheProgramsTimeLimitsAreErrors) {
   }
 }
 
+// The check runs on the publisher's machine, not the player's Windows: what depends on
+// that Windows is said in the report, only where it matters.
+TEST(ConfigurationCheck, WhatOnlyThePlayersWindowsCanTellIsSaid) {
+  const std::string file = "[forceupdate]\nlatest=1.0.0.0\n";
+  const Fetcher server = [&](const std::string& address) {
+    return address.find(".dat") != std::string::npos ? FetchResult{200, file, ""} : FetchResult{404, "", ""};
+  };
+  const CheckRun plain = RunCheck(Site::Address(kBase), 18, server);
+  EXPECT_EQ(plain.report.find("what the check cannot know"), std::string::npos) << plain.report;
+  const CheckRun secure = RunCheck(Site::Address("https://test.example/pdrop2/"), 18, server);
+  EXPECT_NE(secure.report.find("what the check cannot know\n  https was judged by this machine's TLS and its roots"),
+            std::string::npos)
+      << secure.report;
+}
+
 TEST(ConfigurationCheck, ABaseAddressIsTakenAsTheProgramTakesItsCommandLine) {
   const std::string kit = "[forceupdate]\nlatest=1.0.0.0\n[ui]\nbackgroundImg=http://test.example/pdrop2/rgba.png\n";
   std::vector<std::string> asked;
