@@ -94,8 +94,10 @@ class SiteChecker {
           "neither file names the newest version, so it is read as 0.0.0.0: every installed "
           "copy counts as current, and a player without the main downloader gets nothing.");
     }
-    PictureResults pictures = CheckPictures(
-        effective, [&](const std::string& address) { return Budgeted([&] { return site_.FetchPicture(address, http_); }); });
+    const auto fetchPicture = [&](const std::string& address) {
+      return Budgeted([&] { return site_.FetchPicture(address, http_); });
+    };
+    PictureResults pictures = CheckPictures(effective, fetchPicture);
     for (const PictureOutcome& picture : pictures.pictures) {
       timed_.push_back({picture.origin, picture.key, picture.elapsedMs, picture.givenUp});
     }

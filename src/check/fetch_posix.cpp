@@ -109,8 +109,8 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     const uint64_t leftMs = deadlineMs == 0 ? 0 : (started + deadlineMs > now ? started + deadlineMs - now : 1);
     curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(leftMs));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(leftMs && leftMs < net::kNetworkWaitLimitMs ? leftMs : net::kNetworkWaitLimitMs));
+    const uint64_t waitMs = leftMs && leftMs < net::kNetworkWaitLimitMs ? leftMs : net::kNetworkWaitLimitMs;
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(waitMs));
     stall.lastByteMs = now;
     code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -127,6 +127,12 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     current = next;
   }
   result.elapsedMs = NowMs() - started;
+  if (stall.waitedTooLong && status != 0 && !IsRedirect(status)) {
+    result.status = static_cast<int32_t>(status);
+    result.cutShort = true;
+    result.failure = "nothing arrived for 30 s, the program's limit for one wait";
+    return result;
+  }
   // A body stopped at the limit keeps its status: it is too large, not missing.
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && receiver.tooLarge)) {
     sink.Clear();

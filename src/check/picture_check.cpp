@@ -95,10 +95,17 @@ class PictureChecker {
         return;
       }
     }
+    if (answer.cutShort) {
+      Add(Severity::kError, "slow", outcome,
+          answer.failure + " after " + std::to_string(answer.body.size()) +
+              " bytes: the program stops waiting and decodes what arrived, so the picture is shown cut off or not "
+              "at all.");
+    }
     PixelBuffer picture;
     const auto* bytes = reinterpret_cast<const uint8_t*>(answer.body.data());
     if (!DecodeImage(decoders_, extension, bytes, answer.body.size(), picture)) {
-      outcome.summary = "does not decode";
+      outcome.summary = answer.cutShort ? "cut short, and what arrived does not decode" : "does not decode";
+      if (answer.cutShort) return;
       Add(Severity::kError, "picture", outcome,
           "the " + std::to_string(answer.body.size()) + " bytes do not decode as a " + FormatName(extension) +
               " picture of at most " + std::to_string(kMaxImagePixels) +
@@ -107,6 +114,7 @@ class PictureChecker {
     }
     size = {picture.width, picture.height};
     outcome.summary = SizeText(size) + " " + FormatName(extension);
+    if (answer.cutShort) outcome.summary += ", cut short: only what arrived is shown";
     if (effective_.config.vouchedPictures.required()) outcome.summary += ", signed hash matches";
   }
 

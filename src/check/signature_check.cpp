@@ -81,7 +81,8 @@ void CheckOne(const FetchedFile& file, const CheckKeys& keys, SignatureResults& 
   const std::string summary = Describe(file, keys, own);
   const signed_config::Expectations fresh{file.name, keys.now, 0, keys.minimumSerial};
   signed_config::Verdict verdict = signed_config::Judge(*file.body, fresh, keys.keys, signed_config::SystemVerify);
-  const bool told = std::any_of(own.begin(), own.end(), [](const Finding& f) { return f.severity == Severity::kError; });
+  const bool told =
+      std::any_of(own.begin(), own.end(), [](const Finding& f) { return f.severity == Severity::kError; });
   if (!verdict.accepted && !told) {
     own.push_back(Finding{Severity::kError, "signature", file.name, 0, "",
                           "A program built with these keys refuses the file: " + verdict.reason + "."});

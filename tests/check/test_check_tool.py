@@ -314,8 +314,12 @@ class OverHttp(KitCopy):
         # No single wait lasts longer than 30 s, however well the transfer moved before.
         self.server.route("/pdrop2/background.png", body=picture, pause=[2048, 34])
         result = self.check(timeout=180)
-        self.assertIn(("warning", f"pdrop.dat:{line}", "picture-fetch"), findings(result.stdout))
-        self.assertIn("nothing arrived for 30 s, the program's limit for one wait", result.stdout.decode())
+        # The program keeps what arrived before such a wait, and the first part of a PNG
+        # does not decode: the window goes on without it.
+        self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
+        self.assertIn("nothing arrived for 30 s, the program's limit for one wait after 2048 bytes",
+                      result.stdout.decode())
+        self.assertIn("cut short, and what arrived does not decode", result.stdout.decode())
 
 
 if __name__ == "__main__":

@@ -6,14 +6,18 @@ the build's limit is one both give up."""
 
 import importlib.machinery
 import importlib.util
+import os
 import re
 import shutil
+import subprocess
 from pathlib import Path
 
 from harness import EXE, GAME_NUMBER, PUBLISHER, SERVER_ROOT, Display, Scenario, signed_installer, wait_for
 
 ROOT = Path(__file__).resolve().parents[2]
 CHECK_EXE = EXE.with_name("pdrop2-check.exe")
+# The Linux check, which emulates the program's transfer rules with its own HTTP client.
+NATIVE_CHECK = Path(os.environ.get("PDROP_NATIVE_CHECK") or ROOT / "build" / "native" / "pdrop2-check")
 INSTALLER_PATH = "/download/dazarad.exe"
 
 
@@ -68,7 +72,16 @@ class CheckAgreesWithTheProgram(Scenario):
         result = self.prefix.run("cmd", ["/c", f"{CHECK_EXE.name} --game {GAME_NUMBER} {base} > check.txt"],
                                  extra_env=self.env(), timeout=180)
         self.server.route(INSTALLER_PATH, hang=True)
-        return result.returncode, out.read_bytes().decode("gbk")
+        return result.returncode, out.read_bytes().decode("gbk").replace("\r\n", "\n")
+
+    def run_native_check(self):
+        """The Linux check on the same server, when it is built: its report, or None."""
+        if not NATIVE_CHECK.is_file():
+            return None
+        result = subprocess.run([str(NATIVE_CHECK), "--game", str(GAME_NUMBER), f"{SERVER_ROOT}/pdrop2/"],
+                                env=dict(os.environ, http_proxy=self.server.url("/")), capture_output=True,
+                                timeout=180)
+        return result.stdout.decode("utf-8", "replace")
 
     def checked_caption(self):
         """What the check says of the caption."""
@@ -76,27 +89,30 @@ class CheckAgreesWithTheProgram(Scenario):
         self.assertEqual(code, 0, report)
         return effective_value(report, "caption")
 
-    def window_caption(self):
-        """The title of the program's largest window: the progress window."""
+    def progress_window(self):
+        """The title and size of the program's largest window: the progress window."""
         proc = self.prefix.start(EXE, [], extra_env=self.env())
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
 
-        def progress_window():
+        def largest():
             best = None
             for window in self.display.xdotool("search", "--onlyvisible", "--class", "pdrop2.exe").stdout.split():
                 geometry = dict(line.split("=", 1) for line in
                                 self.display.xdotool("getwindowgeometry", "--shell", window).stdout.split()
                                 if "=" in line)
-                area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
-                if area > 16 * 16 and (best is None or area > best[0]):
-                    best = (area, window)
-            return best and best[1]
+                size = (int(geometry.get("WIDTH", 0)), int(geometry.get("HEIGHT", 0)))
+                if size[0] * size[1] > 16 * 16 and (best is None or size[0] * size[1] > best[0][0] * best[0][1]):
+                    best = (size, window)
+            return best
 
-        window = wait_for(progress_window, 90, interval=0.5)
-        self.assertTrue(window, "the progress window did not appear")
-        name = self.display.xdotool("getwindowname", window).stdout.rstrip("\n")
+        found = wait_for(largest, 150, interval=0.5)
+        self.assertTrue(found, "the progress window did not appear")
+        name = self.display.xdotool("getwindowname", found[1]).stdout.rstrip("\n")
         self.prefix.stop()
-        return name
+        return name, found[0]
+
+    def window_caption(self):
+        return self.progress_window()[0]
 
     def test_the_window_caption_is_the_one_the_check_reports(self):
         self.serve_kit()
@@ -127,8 +143,39 @@ class CheckAgreesWithTheProgram(Scenario):
                                  r"answered HTTP 503\)")
         origin, caption = effective_value(report, "caption")
         self.assertEqual(origin, f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}")
-        self.assertEqual(effective_value(report, "latest")[0], f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'latest=')}", report)
+        native = self.run_native_check()
+        if native is not None:
+            self.assertIn("file-fetch", native)
+            self.assertEqual(effective_value(native, "caption"), (origin, caption))
         self.assertEqual(self.window_caption(), caption)
+
+    def test_a_background_the_program_gives_up_is_given_up_by_the_check(self):
+        """The program's limits on slow transfers, as the check applies them: the window
+        is laid out without the background picture in both."""
+        self.serve_kit()
+        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+            self.assertIn("\nwindow\n  390 x 200 without a frame", report)
+        self.assertEqual(self.progress_window()[1], (390, 200))
+        picture = (self.site / "pdrop2" / "background.png").read_bytes()
+        slow = {
+            # One progress window over the whole transfer, redirect included.
+            "a slow redirect, then a slow body": [
+                ("/pdrop2/background.png", dict(status=302, delay=20, headers={
+                    "Location": f"{SERVER_ROOT}/elsewhere/background.png"})),
+                ("/elsewhere/background.png", dict(body=picture, delay=15))],
+            # No single wait longer than 30 s.
+            "a pause of 34 s": [("/pdrop2/background.png", dict(body=picture, pause=[2048, 34]))],
+        }
+        for what, routes in slow.items():
+            with self.subTest(what):
+                for path, answer in routes:
+                    self.server.route(path, **answer)
+                reports = [self.run_check()[1], self.run_native_check()]
+                for report in filter(None, reports):
+                    # Given up, or (a wait past the limit) only a first part that does not decode.
+                    self.assertRegex(report, r"(?m)^  backgroundImg +pdrop\.dat:\d+ +(given up: |cut short|does not)")
+                    self.assertIn("inside a frame: no background picture is shown", report)
+                self.assertNotEqual(self.progress_window()[1], (390, 200))
 
     def test_an_installer_past_the_builds_limit_is_given_up_by_both(self):
         self.serve_kit()

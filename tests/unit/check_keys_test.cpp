@@ -80,7 +80,9 @@ TEST(CheckKeys, EachSignedSiteAKeyedProgramWouldRefuseIsAnError) {
       {"at the build's minimum serial", general, game, {}, "none below serial 3", 3},
       {"below the build's minimum serial", general, game,
        // Both refused, so neither names the newest version either.
-       {{kError, "below-minimum", "pdrop.dat"}, {kError, "version", "pdrop.dat"}, {kError, "below-minimum", "games/18.dat"}},
+       {{kError, "below-minimum", "pdrop.dat"},
+        {kError, "version", "pdrop.dat"},
+        {kError, "below-minimum", "games/18.dat"}},
        "serial 3", 4},
       {"expiring after a week", Signed(publisher, "pdrop.dat", later), game, {}, "(in 7 days)"},
       {"unsigned", "[forceupdate]\r\nlatest=1.6.5.2288\r\n", game, {{kError, "not-signed", "pdrop.dat"}},

@@ -75,8 +75,10 @@ TEST(SignedConfigFormat, MalformedAndUnsignedFiles) {
        "pdrop2-sha256 is not"},
       {Body("pdrop.dat", "5", ";pdrop2-sha256= " + std::string(64, 'a') + "\r\n") + sig, FormatError::kMalformed,
        "pdrop2-sha256 is not"},
-      {Body("pdrop.dat", "5", ";pdrop2-sha256=http://a/b.png " + std::string(64, 'a') + "\r\n;pdrop2-sha256=http://a/b.png " +
-                                  std::string(64, 'b') + "\r\n") + sig,
+      {Body("pdrop.dat", "5",
+            ";pdrop2-sha256=http://a/b.png " + std::string(64, 'a') + "\r\n;pdrop2-sha256=http://a/b.png " +
+                std::string(64, 'b') + "\r\n") +
+           sig,
        FormatError::kMalformed, "line 4: a second pdrop2-sha256 line for one address"},
   };
   for (const auto& c : cases) {
@@ -119,8 +121,8 @@ TEST(SignedConfigFormat, PictureLinesGiveAddressesAsWrittenAndTheirHashes) {
   ASSERT_EQ(ParseSignedFile(body + kWellFormedSignature, file, problem), FormatError::kNone) << problem;
   ASSERT_EQ(file.pictures.size(), 2u);
   EXPECT_EQ(file.pictures[0].address, "http://a/Skin.PNG");
-  EXPECT_EQ(file.pictures[0].sha256, std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16) +
-                                         std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16));
+  const std::string half("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16);
+  EXPECT_EQ(file.pictures[0].sha256, half + half);
   EXPECT_EQ(file.pictures[1].address, "http://a/my picture.jpg");
   EXPECT_EQ(file.pictures[1].sha256, std::string(32, '\xff'));
 }

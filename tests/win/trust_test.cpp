@@ -39,7 +39,7 @@ struct Case {
   std::string publisher;
   bool accepted;
   std::string reason;  // how the refusal's text starts
-  std::string pins;    // the publisher's pins setting
+  std::string pins = "";  // the publisher's pins setting
 };
 
 std::string TestCaPin() {
@@ -167,8 +167,8 @@ TEST_F(TrustTest, RefusesAProgramReachedThroughALink) {
   ASSERT_TRUE(fixture::CopySample("publisher.exe", target));
   platform::FileHandle held;
   std::string reason;
-  EXPECT_FALSE(install::OpenVerifiedProgram(Sample("reparse") + "\\link\\publisher.exe", NameOnly(build::kPublisher), held,
-                                            &reason));
+  EXPECT_FALSE(install::OpenVerifiedProgram(Sample("reparse") + "\\link\\publisher.exe",
+                                            NameOnly(build::kPublisher), held, &reason));
   EXPECT_FALSE(held);
   EXPECT_EQ(reason.rfind("its path leads elsewhere (", 0), 0u) << reason;
   EXPECT_NE(reason.find("\\target\\publisher.exe"), std::string::npos) << reason;
