@@ -1,8 +1,9 @@
 """The configuration check agrees with the real program: for the publisher kit, served as
 the program fetches it, the caption that pdrop2-check says the program runs with is the
-title of the program's window, also when the server refuses one of the files, and the
-installer it accepts is the one the program's own signature check accepts, and one past
-the build's limit is one both give up."""
+title of the program's window, also when the server refuses one of the files or one
+arrives after the start-up minute; a picture the program gives up (a slow redirect, a long
+wait) the check gives up too; the installer it accepts is the one the program's own
+signature check accepts, and one past the build's limit is one both give up."""
 
 import importlib.machinery
 import importlib.util
@@ -176,6 +177,26 @@ class CheckAgreesWithTheProgram(Scenario):
                     self.assertRegex(report, r"(?m)^  backgroundImg +pdrop\.dat:\d+ +(given up: |cut short|does not)")
                     self.assertIn("inside a frame: no background picture is shown", report)
                 self.assertNotEqual(self.progress_window()[1], (390, 200))
+
+    def test_a_file_after_the_start_up_minute_is_left_out_by_both(self):
+        game_file = self.site / "pdrop2" / "games" / f"{GAME_NUMBER}.dat.in"
+        game_file.write_text(game_file.read_text(encoding="utf-8") + "caption=星砂传说 安装程序\n", encoding="utf-8")
+        self.serve_kit()
+        # Both move steadily (no stall, no long wait), but together take about 68 s of the
+        # program's shared minute: the game's file is still under way when it is up.
+        folder = self.site / "pdrop2"
+        self.server.route("/pdrop2/pdrop.dat", file=str(folder / "pdrop.dat"), throttle=80)
+        self.server.route(f"/pdrop2/games/{GAME_NUMBER}.dat", file=str(folder / "games" / f"{GAME_NUMBER}.dat"),
+                          throttle=60)
+        general_caption = ("pdrop.dat:" + str(self.line_of("pdrop2/pdrop.dat.in", "caption=")), "澜川下载器 2010")
+        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+            self.assertRegex(report, rf"(?m)^  games/{GAME_NUMBER}\.dat +given up: still under way")
+            self.assertEqual(effective_value(report, "caption"), general_caption)
+            self.assertIn("inside a frame: no background picture is shown", report)
+        # The program: the general file's caption, and no picture asked for after the minute.
+        name, size = self.progress_window()
+        self.assertEqual(name, general_caption[1])
+        self.assertNotEqual(size, (390, 200))
 
     def test_an_installer_past_the_builds_limit_is_given_up_by_both(self):
         self.serve_kit()
