@@ -17,5 +17,5 @@ else()
   target_link_libraries(pdrop_check PUBLIC pdrop_core CURL::libcurl)
 endif()
 
-add_executable(pdrop2-check ${CMAKE_SOURCE_DIR}/src/check/check_main.cpp ${BUILD_CONFIG_KEYS_SOURCE})
+add_executable(pdrop2-check ${CMAKE_SOURCE_DIR}/src/check/check_main.cpp ${BUILD_TRUST_SOURCE})
 target_link_libraries(pdrop2-check PRIVATE pdrop_check)

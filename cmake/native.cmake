@@ -9,7 +9,8 @@ endif()
 
 # Signed configuration files are verified with OpenSSL here, with the system's CNG on Windows.
 find_package(OpenSSL REQUIRED)
-target_sources(pdrop_core PRIVATE ${CMAKE_SOURCE_DIR}/src/config/signature_verify_posix.cpp)
+target_sources(pdrop_core PRIVATE ${CMAKE_SOURCE_DIR}/src/config/signature_verify_posix.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/sha256_posix.cpp)
 target_link_libraries(pdrop_core PUBLIC OpenSSL::Crypto)
 
 include(cmake/check.cmake)

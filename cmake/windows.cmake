@@ -43,7 +43,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
 
 add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
-               ${BUILD_CONFIG_KEYS_SOURCE})
+               ${BUILD_TRUST_SOURCE})
 product_code(pdrop2)
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 # The link map tells where the bytes come from (tools/size-breakdown).
@@ -54,10 +54,21 @@ target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>
 # configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
 # (the one site/make-site signs the kit with), and key2, a throwaway key in
 # config-test-keys/; other.pem there is a key it does not know. All made with
-# site/sign-config, the publisher's own tool, and never overwritten. Built with the
-# program (win32 too), as the 32-bit scenarios run the program of the win32 build.
+# site/sign-config, the publisher's own tool, and never overwritten. It takes no file
+# below serial KEYED_MIN_SERIAL, and pins the key of the throwaway code-signing authority
+# of test-signing/ (tools/make-test-signing), which the tests and the demo sign with.
+# Built with the program (win32 too), as the 32-bit scenarios run the program of the
+# win32 build.
 option(PDROP_KEYED_TEST_PROGRAM "Also build pdrop2-keyed.exe, the program with the demo key and a throwaway key" ON)
 set(CONFIG_TEST_KEYS ${CMAKE_BINARY_DIR}/config-test-keys)
+set(TEST_SIGNING ${CMAKE_BINARY_DIR}/test-signing)
+set(KEYED_MIN_SERIAL 3)
+if(PDROP_TESTS OR PDROP_KEYED_TEST_PROGRAM)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/tools/make-test-signing pin ${TEST_SIGNING} ${PDROP_PUBLISHER}
+    OUTPUT_VARIABLE TEST_SIGNING_PIN OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  # Made again (a new pin) when the folder is removed.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TEST_SIGNING}/ca.der)
+endif()
 set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/site/keys/demo.pem)
 function(pdrop_new_config_key path)
   if(EXISTS ${path})
@@ -85,9 +96,9 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
   execute_process(COMMAND python3 ${CMAKE_SOURCE_DIR}/site/sign-config public-key
     ${DEMO_CONFIG_KEY} ${CONFIG_TEST_KEYS}/key2.pem
     OUTPUT_VARIABLE TEST_CONFIG_KEYS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  pdrop_config_keys_source(TEST_CONFIG_KEYS_SOURCE "${TEST_CONFIG_KEYS}" keyed)
+  pdrop_trust_source(KEYED_TRUST_SOURCE keyed "${TEST_CONFIG_KEYS}" ${KEYED_MIN_SERIAL} "${TEST_SIGNING_PIN}")
   add_executable(pdrop2-keyed WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
-                 ${TEST_CONFIG_KEYS_SOURCE})
+                 ${KEYED_TRUST_SOURCE})
   product_code(pdrop2-keyed)
   target_link_libraries(pdrop2-keyed PRIVATE pdrop_win)
   target_link_options(pdrop2-keyed PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
@@ -104,10 +115,12 @@ if(PDROP_PROGRAM)
   get_filename_component(program_dir ${PDROP_PROGRAM} DIRECTORY)
   set(KEYED_PROGRAM ${program_dir}/pdrop2-keyed.exe)
   set(KEYED_PROGRAM_KEYS ${program_dir}/config-test-keys)
+  set(KEYED_PROGRAM_SIGNING ${program_dir}/test-signing)
 else()
   set(TESTED_PROGRAM $<TARGET_FILE:pdrop2>)
   set(KEYED_PROGRAM $<$<TARGET_EXISTS:pdrop2-keyed>:$<TARGET_FILE:pdrop2-keyed>>)
   set(KEYED_PROGRAM_KEYS ${CONFIG_TEST_KEYS})
+  set(KEYED_PROGRAM_SIGNING ${TEST_SIGNING})
   # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
@@ -142,7 +155,7 @@ set(WINE_ENV PDROP_PLATFORM=${PDROP_PLATFORM} PDROP_WINEPREFIX=${WINE_PREFIX_DIR
 
 find_package(GTest REQUIRED)
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
-add_executable(win_tests ${WIN_TEST_SOURCES})
+add_executable(win_tests ${WIN_TEST_SOURCES} ${BUILD_TRUST_SOURCE})
 # The resource checks read the program built beside the tests.
 add_dependencies(win_tests pdrop2)
 target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
@@ -171,7 +184,8 @@ endforeach()
 # made at test time with a throwaway CA that the test prefix is made to trust.
 add_executable(sample_program WIN32 ${CMAKE_SOURCE_DIR}/tests/win/fixtures/sample_program.c)
 target_link_options(sample_program PRIVATE ${STATIC_LINK})
-set(TRUST_SAMPLES ${CMAKE_BINARY_DIR}/trust-samples)
+# The authority the keyed program pins (see above).
+set(TRUST_SAMPLES ${TEST_SIGNING})
 # The stand-ins the Windows-side tests put in place, signed for the publisher at the
 # versions they use: an unsigned main downloader or uninstaller is never started. And a
 # folder reached through a link ("reparse/link"), which Wine shows as a reparse point.
@@ -182,7 +196,8 @@ add_test(NAME win.trust_samples COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV} sh -
   $<TARGET_FILE:standin_main_downloader> $<TARGET_FILE:standin_uninstaller> ${SIGNED_STANDIN_VERSIONS})
 set_tests_properties(win.trust_samples PROPERTIES FIXTURES_SETUP trust_samples RESOURCE_LOCK wineprefix)
 set_property(TEST win.tests win.tests.proxy APPEND PROPERTY FIXTURES_REQUIRED trust_samples)
-set_property(TEST win.tests win.tests.proxy APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})
+set_property(TEST win.tests win.tests.proxy APPEND PROPERTY ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES}
+  PDROP_TEST_CA_PIN=${TEST_SIGNING_PIN})
 
 # A pure 32-bit Windows (one registry view, one Program Files) differs from WoW64 only in
 # where things are looked up: those tests run there once more, in a 32-bit prefix.
@@ -227,7 +242,8 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/tools/standins/standin_installer
 
 
 # Benchmark programs: built and run by tools/bench only.
-add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-programs/download_bench.cpp)
+add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-programs/download_bench.cpp
+               ${BUILD_TRUST_SOURCE})
 target_link_libraries(download_bench PRIVATE pdrop_win psapi)
 target_link_options(download_bench PRIVATE ${STATIC_LINK})
 add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
@@ -245,7 +261,7 @@ if(PDROP_PLATFORM STREQUAL "win32")
     list(REMOVE_ITEM E2E_SCENARIOS ${CMAKE_SOURCE_DIR}/tests/e2e/${name}.py)
   endforeach()
 endif()
-set(E2E_ENV "PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER};PDROP_KEYED_EXE=${KEYED_PROGRAM};PDROP_CONFIG_TEST_KEYS=${KEYED_PROGRAM_KEYS};PDROP_DEMO_KEY=${DEMO_CONFIG_KEY}")
+set(E2E_ENV "PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER};PDROP_KEYED_EXE=${KEYED_PROGRAM};PDROP_CONFIG_TEST_KEYS=${KEYED_PROGRAM_KEYS};PDROP_DEMO_KEY=${DEMO_CONFIG_KEY};PDROP_TEST_SIGNING=${KEYED_PROGRAM_SIGNING};PDROP_KEYED_MIN_SERIAL=${KEYED_MIN_SERIAL}")
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}

@@ -17,12 +17,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RegisterBuiltInImageDecoders(imageDecoders);
 
   Application application(instance, kApplicationCaption);
-  net::TimeBudget startupFetches(kStartupFetchBudgetMs);
+  net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
-  ProgressForm form(application,
-                    DecideLaunchPath(ProgramArguments(), startupFetches,
-                                     signed_config::ReadTrustedKeys(kBuildConfigKeys), uninstallerFolder),
+  const signed_config::TrustedKeys trusted = signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial);
+  ProgressForm form(application, DecideLaunchPath(ProgramArguments(), startupFetches, trusted, uninstallerFolder),
                     startupFetches, StartInstallerWorker);
   if (form.Show()) {
     application.Run();

@@ -59,7 +59,7 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   const std::string image = OwnerImage(window);
   std::string reason = "its program is unknown";
   platform::FileHandle held;
-  if (!image.empty() && install::OpenVerifiedProgram(image, build::kPublisher, held, &reason)) return true;
+  if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
   WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
                              " passed over: " + (image.empty() ? std::string() : image + ": ") + reason);
   return false;

@@ -12,12 +12,6 @@
 #include "install/staging_folder_win.h"
 #include "net/transfer_watch.h"
 
-// The start-up fetches (two configuration files, three skin pictures) together take at
-// most this long: twice the network's limit for one wait, enough for a slow server, while
-// a player is not left for more than a minute before a window appears. What has not
-// arrived by then counts as not fetched.
-inline constexpr uint64_t kStartupFetchBudgetMs = 60000;
-
 // Returns the configuration for the install path, after removing the old copy when the
 // configuration demands it; its fetches use `fetchBudget`, and only files that `trusted`
 // accepts are loaded. The uninstaller's working folder is made into `uninstallerFolder`,

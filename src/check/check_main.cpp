@@ -23,7 +23,8 @@ namespace {
 #endif
 
 constexpr char kUsage[] =
-    "usage: pdrop2-check [--game N] [--served-at URL] [--keys KEYS] SITE_FOLDER_OR_BASE_URL\n"
+    "usage: pdrop2-check [--game N] [--served-at URL] [--keys KEYS] [--min-serial N]\n"
+    "                    SITE_FOLDER_OR_BASE_URL\n"
     "\n"
     "Reads pdrop.dat and games/N.dat from a folder laid out like the kit's pdrop2/, or\n"
     "over HTTP from a base address, and prints the configuration the program would run\n"
@@ -38,6 +39,8 @@ constexpr char kUsage[] =
     "  --keys KEYS      check each file's signature as a program built with these keys\n"
     "                   would (the setting PDROP_CONFIG_KEYS: up to two base64 public\n"
     "                   keys separated by \";\"; default: this build's, %s; \"\" for none)\n"
+    "  --min-serial N   the lowest serial such a program takes (the setting\n"
+    "                   PDROP_CONFIG_MIN_SERIAL; default: this build's, %llu)\n"
     ROOTS_USAGE
     "\n"
     "Exit code: 0 no errors, 1 errors, 2 the files cannot be read.\n";
@@ -48,11 +51,12 @@ struct Options {
   std::string roots;
   std::string site;
   std::string keys = kBuildConfigKeys;
+  uint64_t minimumSerial = kBuildConfigMinSerial;
 };
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to, kUsage, build::kGameNumber, endpoints::ConfigBaseUrl().c_str(),
-               *kBuildConfigKeys ? "given" : "none");
+               *kBuildConfigKeys ? "given" : "none", kBuildConfigMinSerial);
 }
 
 bool ParseGame(const char* text, int32_t& game) {
@@ -60,6 +64,17 @@ bool ParseGame(const char* text, int32_t& game) {
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || value < 0 || value > 2147483647L) return false;
   game = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ParseMinimumSerial(const char* text, uint64_t& serial) {
+  const std::string_view digits = text;
+  if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  const unsigned long long value = std::strtoull(text, nullptr, 10);
+  if (value > 9223372036854775807ULL) return false;
+  serial = value;
   return true;
 }
 
@@ -81,6 +96,11 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& proble
       }
     } else if (argument == "--keys" && hasValue) {
       options.keys = argv[++i];
+    } else if (argument == "--min-serial" && hasValue) {
+      if (!ParseMinimumSerial(argv[++i], options.minimumSerial)) {
+        problem = std::string("--min-serial needs a number from 0 to 9223372036854775807, not \"") + argv[i] + "\"";
+        return false;
+      }
 #ifndef _WIN32
     } else if (argument == "--trusted-roots" && hasValue) {
       options.roots = argv[++i];
@@ -118,10 +138,11 @@ int main(int argc, char** argv) {
     return check::kUnreadable;
   }
   keys.now = static_cast<int64_t>(std::time(nullptr));
+  keys.minimumSerial = options.minimumSerial;
   const std::string roots = options.roots;
   const check::CheckRun run = check::RunCheck(
       site, options.game, check::HttpFetch,
-      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys);
+      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys, roots);
   std::fwrite(run.report.data(), 1, run.report.size(), stdout);
   if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
   return run.exitCode;

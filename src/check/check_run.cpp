@@ -1,20 +1,24 @@
 #include "check/check_run.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "build_settings.h"
+#include "check/check_limits.h"
 #include "check/config_check.h"
 #include "check/effective_config.h"
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/report.h"
+#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/remote_config.h"
+#include "net/transfer_watch.h"
 
 namespace check {
 namespace {
@@ -55,8 +59,9 @@ struct TimedFetch {
 class SiteChecker {
  public:
   SiteChecker(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-              const CheckKeys& keys)
-      : site_(site),
+              const CheckKeys& keys, const std::string& trustedRoots)
+      : trustedRoots_(trustedRoots),
+        site_(site),
         gameNumber_(gameNumber),
         http_(http),
         installers_(installers),
@@ -65,33 +70,34 @@ class SiteChecker {
         gameName_(GameConfigName(gameNumber, build::kGameSuffix)) {}
 
   CheckRun Run() {
-    const FetchResult general = site_.FetchConfig(generalName_, http_);
-    const FetchResult game = site_.FetchConfig(gameName_, http_);
-    for (const auto* answer : {&general, &game}) {
-      const std::string& name = answer == &general ? generalName_ : gameName_;
-      if (answer->status != 200 && answer->status != 404 && !answer->stalled) {
-        return {kUnreadable, "", "cannot read " + Where(site_, name) + ": " + WhyUnreadable(*answer), {}};
-      }
-    }
-    if (general.status == 404 && game.status == 404) {
+    const FetchResult general = Budgeted([&] { return site_.FetchConfig(generalName_, http_); });
+    const FetchResult game = Budgeted([&] { return site_.FetchConfig(gameName_, http_); });
+    // With neither file there is nothing to check; with one, the program goes on with it.
+    if (general.status != 200 && game.status != 200) {
+      const bool bothMissing = general.status == 404 && game.status == 404;
       return {kUnreadable, "",
-              "cannot read " + Where(site_, generalName_) + " nor " + Where(site_, gameName_) +
-                  ": there are no such files",
+              bothMissing ? "cannot read " + Where(site_, generalName_) + " nor " + Where(site_, gameName_) +
+                                ": there are no such files"
+                          : "cannot read " + Where(site_, general.status != 404 ? generalName_ : gameName_) + ": " +
+                                WhyUnreadable(general.status != 404 ? general : game),
               {}};
     }
     CheckSignaturesOf(general, game);
     TakeFile(generalName_, general);
     TakeFile(gameName_, game);
 
-    const EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
+    EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
+    effective.config.vouchedPictures = vouched_;
     if (!effective.config.FindForceEntry(kLatestEntry)) {
       // Compared with the empty text, every installed version, none included, is current.
       Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
           "neither file names the newest version, so it is read as 0.0.0.0: every installed "
           "copy counts as current, and a player without the main downloader gets nothing.");
     }
-    PictureResults pictures =
-        CheckPictures(effective, [&](const std::string& address) { return site_.FetchPicture(address, http_); });
+    const auto fetchPicture = [&](const std::string& address) {
+      return Budgeted([&] { return site_.FetchPicture(address, http_); });
+    };
+    PictureResults pictures = CheckPictures(effective, fetchPicture);
     for (const PictureOutcome& picture : pictures.pictures) {
       timed_.push_back({picture.origin, picture.key, picture.elapsedMs, picture.givenUp});
     }
@@ -108,12 +114,46 @@ class SiteChecker {
 
     const bool errors = std::any_of(findings_.begin(), findings_.end(),
                                     [](const Finding& f) { return f.severity == Severity::kError; });
-    const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective, pictures,
-                            layout, installers,  installerChecked, findings_,  signatures_};
+    const std::vector<std::string> unknowns =
+        WhatTheCheckCannotKnow(Checked(pictures, installers, installerChecked));
+    const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective,   pictures,
+                            layout, installers,  installerChecked, findings_,  signatures_, unknowns};
     return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings_};
   }
 
  private:
+  CheckedThings Checked(const PictureResults& pictures, const InstallerResults& installers, bool installerChecked) {
+    const auto secure = [](const std::string& address) { return StartsWithIgnoringAsciiCase(address, "https://"); };
+    CheckedThings checked;
+    checked.trustedRoots = trustedRoots_;
+    checked.installer = installerChecked;
+    checked.https = !site_.IsFolder() && secure(site_.Base());
+    for (const PictureOutcome& picture : pictures.pictures) {
+      const bool fromFolder = site_.IsFolder() && FolderPathOf(site_.ServedAt(), picture.address);
+      checked.https |= secure(picture.address) && !fromFolder;
+    }
+    for (const InstallerOutcome& installer : installers.installers) checked.https |= secure(installer.address);
+    return checked;
+  }
+
+  // The program's start-up fetches share one budget: a fetch still under way when it is
+  // used up is given up, and none begins after it.
+  FetchResult Budgeted(const std::function<FetchResult()>& fetch) {
+    FetchResult answer;
+    if (spentMs_ >= net::kStartupFetchBudgetMs) {
+      answer.failure = "not asked for: the start-up minute was used up";
+      answer.overBudget = true;
+      return answer;
+    }
+    answer = fetch();
+    spentMs_ += answer.elapsedMs;
+    if (spentMs_ > net::kStartupFetchBudgetMs && !answer.stalled) {
+      answer = FetchResult{0, "", "still under way when the start-up minute was up", answer.elapsedMs};
+      answer.overBudget = true;
+    }
+    return answer;
+  }
+
   void Add(Severity severity, const char* kind, std::string file, int line, std::string key, std::string message) {
     findings_.push_back(Finding{severity, kind, std::move(file), line, std::move(key), std::move(message)});
   }
@@ -127,9 +167,8 @@ class SiteChecker {
       fetched.push_back({answer == &general ? generalName_ : gameName_, &answer->body});
     }
     SignatureResults results = CheckSignatures(fetched, keys_);
-    for (const Finding& finding : results.findings) {
-      if (finding.severity == Severity::kError) refused_.push_back(finding.file);
-    }
+    refused_ = std::move(results.refused);
+    vouched_ = std::move(results.pictures);
     findings_.insert(findings_.end(), results.findings.begin(), results.findings.end());
     signatures_ = std::move(results.section);
   }
@@ -145,6 +184,17 @@ class SiteChecker {
       fileStates_.push_back({name, "given up: " + answer.failure});
       Add(Severity::kError, "slow", name, 0, "",
           answer.failure + ": the program gives such a transfer up and goes on without the file.");
+      return;
+    }
+    if (answer.overBudget) {
+      fileStates_.push_back({name, "given up: " + answer.failure});
+      return;  // the start-up time's finding tells why
+    }
+    if (answer.status != 200 && answer.status != 404) {
+      fileStates_.push_back({name, "not fetched: " + WhyUnreadable(answer)});
+      Add(Severity::kError, "file-fetch", name, 0, "",
+          "the file could not be fetched (" + WhyUnreadable(answer) +
+              "): the program goes on without it, as after a missing file.");
       return;
     }
     if (answer.status == 404) {
@@ -181,12 +231,13 @@ class SiteChecker {
     uint64_t total = 0;
     for (const TimedFetch& fetch : timed_) {
       total += fetch.elapsedMs;
-      if (total <= kStartupBudgetMs || fetch.givenUp) continue;
+      if (total <= net::kStartupFetchBudgetMs || fetch.givenUp) continue;
       Add(Severity::kError, "slow", fetch.place.file, fetch.place.line,
           fetch.place.line > 0 ? KeyLabel(kUiSection, fetch.what) : "",
           "the start-up fetches take " + Seconds(total) + " up to the end of this one (" + fetch.what +
-              "), more than the " + Seconds(kStartupBudgetMs) +
-              " the program gives them together: it goes on without what has not arrived by then.");
+              "), more than the " + Seconds(net::kStartupFetchBudgetMs) +
+              " the program gives them together: it goes on without what has not arrived by then, and "
+              "asks for nothing more.");
       return;
     }
   }
@@ -209,6 +260,7 @@ class SiteChecker {
     }
   }
 
+  const std::string trustedRoots_;
   const Site& site_;
   const int32_t gameNumber_;
   const Fetcher& http_;
@@ -216,11 +268,13 @@ class SiteChecker {
   const CheckKeys& keys_;
   const std::string generalName_;
   const std::string gameName_;
+  uint64_t spentMs_ = 0;
   std::vector<std::unique_ptr<ConfigFile>> files_;
   std::vector<const ConfigFile*> loadOrder_;
   std::vector<FileState> fileStates_;
   std::vector<TimedFetch> timed_;
   std::vector<std::string> refused_;
+  VouchedPictures vouched_;
   std::string signatures_;
   Findings findings_;
 };
@@ -228,8 +282,8 @@ class SiteChecker {
 }  // namespace
 
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-                  const CheckKeys& keys) {
-  return SiteChecker(site, gameNumber, http, installers, keys).Run();
+                  const CheckKeys& keys, const std::string& trustedRoots) {
+  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots).Run();
 }
 
 }  // namespace check

@@ -21,14 +21,14 @@ struct CheckRun {
   Findings findings;    // as the report lists them
 };
 
-// The start-up fetches (both files and the pictures) share this much time in the program.
-inline constexpr uint64_t kStartupBudgetMs = 60000;
-
 // `installers` fetches an installer address; none, or a site that is a folder (not yet
 // served), leaves the installer unchecked, as the report says. With `keys`, each file's
 // signature is checked as a program built with them would, and a file it refuses is left
 // out of the effective configuration.
+// `trustedRoots` names the roots given for the installer's signature (posix), for the
+// report's account of what the check cannot know.
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http,
-                  const InstallerFetcher& installers = nullptr, const CheckKeys& keys = {});
+                  const InstallerFetcher& installers = nullptr, const CheckKeys& keys = {},
+                  const std::string& trustedRoots = "");
 
 }  // namespace check

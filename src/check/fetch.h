@@ -16,6 +16,11 @@ struct FetchResult {
   std::string failure;  // why there was no answer
   uint64_t elapsedMs = 0;  // how long the transfer took; 0 for a file read from a folder
   bool stalled = false;    // given up as the program gives up a transfer that barely moves
+  bool overBudget = false;  // not ended (or not begun) within the program's start-up minute
+  // The answer came, then a wait outlasted the program's limit: status and the body so far
+  // are kept, as the program keeps them for a picture; a file that must arrive whole
+  // (configuration, installer) counts as not fetched.
+  bool cutShort = false;
 };
 
 // One byte more than the largest file the program takes (a skin picture), so that a

@@ -20,17 +20,40 @@ uint64_t NowMs() {
           .count());
 }
 
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The program's rules for a transfer that stops moving, over the whole transfer: one
+// progress window across redirects, in which only the final body counts (the program's
+// client follows redirects inside one request), and no single wait on the network longer
+// than the program lets one last.
+struct StallWatch {
+  CURL* handle;
+  net::TransferWatch watch;
+  uint64_t lastByteMs;  // the last time anything arrived, or the current request began
+  bool stalled = false;
+  bool waitedTooLong = false;
+};
+
 struct Receiver {
   BodySink& sink;
   uint64_t maxBytes;
+  StallWatch& stall;
   bool tooLarge = false;
   bool failed = false;
 };
+
+size_t NoteHeader(char*, size_t size, size_t count, void* target) {
+  static_cast<StallWatch*>(target)->lastByteMs = NowMs();
+  return size * count;
+}
 
 // Keeps at most maxBytes; returning less than offered makes libcurl stop.
 size_t KeepWithinLimit(char* data, size_t size, size_t count, void* target) {
   auto& receiver = *static_cast<Receiver*>(target);
   const size_t offered = size * count;
+  receiver.stall.lastByteMs = NowMs();
   const uint64_t room = receiver.maxBytes - receiver.sink.Kept();
   const size_t kept = offered < room ? offered : static_cast<size_t>(room);
   if (!receiver.sink.Append(data, kept)) {
@@ -41,20 +64,14 @@ size_t KeepWithinLimit(char* data, size_t size, size_t count, void* target) {
   return kept == offered ? offered : 0;
 }
 
-// The program's rule for a transfer that barely moves, over one request.
-struct StallWatch {
-  net::TransferWatch watch;
-  bool stalled = false;
-};
-
 int GiveUpWhenStalled(void* target, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto& stall = *static_cast<StallWatch*>(target);
-  if (stall.watch.ShouldGiveUp(NowMs(), static_cast<int64_t>(received))) stall.stalled = true;
-  return stall.stalled ? 1 : 0;
-}
-
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+  long status = 0;
+  curl_easy_getinfo(stall.handle, CURLINFO_RESPONSE_CODE, &status);
+  const uint64_t now = NowMs();
+  if (stall.watch.ShouldGiveUp(now, IsRedirect(status) ? 0 : static_cast<int64_t>(received))) stall.stalled = true;
+  if (now - stall.lastByteMs >= net::kNetworkWaitLimitMs) stall.waitedTooLong = true;
+  return stall.stalled || stall.waitedTooLong ? 1 : 0;
 }
 
 }  // namespace
@@ -70,13 +87,15 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     return result;
   }
   CURL* handle = curl.get();
-  Receiver receiver{sink, maxBytes};
-  StallWatch stall{net::TransferWatch(started, 0)};
+  StallWatch stall{handle, net::TransferWatch(started, 0), started};
+  Receiver receiver{sink, maxBytes, stall};
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);  // followed below, as the program does
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, KeepWithinLimit);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &receiver);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, NoteHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &stall);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, GiveUpWhenStalled);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &stall);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -90,8 +109,9 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     const uint64_t leftMs = deadlineMs == 0 ? 0 : (started + deadlineMs > now ? started + deadlineMs - now : 1);
     curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(leftMs));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(leftMs && leftMs < 30000 ? leftMs : 30000));
-    stall.watch = net::TransferWatch(now, 0);
+    const uint64_t waitMs = leftMs && leftMs < net::kNetworkWaitLimitMs ? leftMs : net::kNetworkWaitLimitMs;
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(waitMs));
+    stall.lastByteMs = now;
     code = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
@@ -107,13 +127,20 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     current = next;
   }
   result.elapsedMs = NowMs() - started;
+  if (stall.waitedTooLong && status != 0 && !IsRedirect(status)) {
+    result.status = static_cast<int32_t>(status);
+    result.cutShort = true;
+    result.failure = "nothing arrived for 30 s, the program's limit for one wait";
+    return result;
+  }
   // A body stopped at the limit keeps its status: it is too large, not missing.
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && receiver.tooLarge)) {
     sink.Clear();
     result.stalled = stall.stalled;
-    result.failure = stall.stalled     ? "fewer than 1 KiB arrived in 30 s"
-                     : receiver.failed ? "the body could not be kept"
-                                       : curl_easy_strerror(code);
+    result.failure = stall.stalled         ? "fewer than 1 KiB arrived in 30 s"
+                     : stall.waitedTooLong ? "nothing arrived for 30 s, the program's limit for one wait"
+                     : receiver.failed     ? "the body could not be kept"
+                                           : curl_easy_strerror(code);
     return result;
   }
   tooLarge = receiver.tooLarge;

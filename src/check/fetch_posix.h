@@ -22,7 +22,8 @@ class BodySink {
 // A GET of `address` into `sink`, following redirects as the program does, given up as
 // the program gives up a transfer that barely moves, and ended after `deadlineMs` (0: no
 // deadline). A body that passes `maxBytes` stops the transfer and keeps its status, with
-// `tooLarge` set. `body` of the result stays empty.
+// `tooLarge` set; so does one cut short by a wait past the program's limit, with
+// `cutShort` set. `body` of the result stays empty.
 FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t maxBytes, uint64_t deadlineMs,
                          bool& tooLarge);
 

@@ -166,6 +166,8 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string& ro
   }
   const uint64_t limit = static_cast<uint64_t>(build::kMaxInstallerBytes);
   answer.fetch = CurlTransfer(address, file, limit + 1, 0, answer.tooLarge);
+  // The program runs only an installer that arrived whole.
+  if (answer.fetch.cutShort) answer.fetch.status = 0;
   answer.size = file.Kept();
   if (answer.fetch.status == 200 && !answer.tooLarge) VerifySignature(file, roots, answer);
   return answer;

@@ -33,16 +33,11 @@ class ScratchFile {
   std::string path_;
 };
 
-// What the last progress call saw, to tell a body past the limit from other failures.
-struct Progress {
-  int64_t announced = 0;
-  int64_t received = 0;
-};
-Progress* tracked = nullptr;  // the check fetches one installer at a time
+// How much of the body arrived, for the report.
+int64_t* tracked = nullptr;  // the check fetches one installer at a time
 
-bool Track(int32_t total, int32_t received, uint32_t, int32_t) {
-  tracked->announced = total;
-  tracked->received = received;
+bool Track(int32_t, int32_t received, uint32_t, int32_t) {
+  *tracked = received;
   return true;
 }
 
@@ -61,22 +56,24 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string&) {
     answer.fetch.failure = "no scratch file for the download";
     return answer;
   }
-  Progress progress;
-  tracked = &progress;
+  int64_t received = 0;
+  tracked = &received;
   const ULONGLONG started = ::GetTickCount64();
-  answer.fetch.status = net::HttpDownload(address, file.path(), {build::kMaxInstallerBytes, nullptr}, Track);
+  // The engine says itself when it refused a body past the limit, announced or not:
+  // such a refusal may come before a byte is read.
+  answer.fetch.status =
+      net::HttpDownload(address, file.path(), {build::kMaxInstallerBytes, nullptr}, Track, &answer.tooLarge);
   tracked = nullptr;
   answer.fetch.elapsedMs = ::GetTickCount64() - started;
-  answer.tooLarge = progress.announced > build::kMaxInstallerBytes || progress.received > build::kMaxInstallerBytes;
   if (answer.fetch.status != 200) {
-    answer.size = static_cast<uint64_t>(progress.received);
+    answer.size = static_cast<uint64_t>(received);
     if (answer.fetch.status == 0) answer.fetch.failure = "no answer from the server, or the transfer was given up";
     return answer;
   }
   answer.size = FileSize(file.path());
   platform::FileHandle held;
   std::string reason;
-  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), build::kPublisher, held, &reason);
+  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), install::BuildPublisher(), held, &reason);
   if (answer.signedByPublisher) {
     answer.signer = build::kPublisher;
   } else {

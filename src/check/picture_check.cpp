@@ -4,6 +4,7 @@
 #include "check/value_check.h"
 #include "config/ascii_case.h"
 #include "config/ini_file.h"
+#include "platform/sha256.h"
 #include "ui/image_decoders.h"
 
 namespace check {
@@ -41,6 +42,11 @@ class PictureChecker {
       outcome.summary = "never shown: not an http(s) address";
     } else if (!HasPictureDecoder(extension)) {
       outcome.summary = "never shown: no decoder for its extension";
+    } else if (std::string refusal = effective_.config.vouchedPictures.FetchRefusal(address); !refusal.empty()) {
+      outcome.summary = "never fetched: " + refusal;
+      Add(Severity::kError, "picture-not-vouched", outcome,
+          "no accepted signed file vouches for this picture, so a program built with the keys does not fetch it "
+          "and the window goes on without it: sign the file with site/sign-config --pictures.");
     } else {
       Fetch(outcome, extension, size);
     }
@@ -52,6 +58,11 @@ class PictureChecker {
     const FetchResult answer = fetch_(outcome.address);
     outcome.elapsedMs = answer.elapsedMs;
     outcome.fetched = answer.status == 200;
+    if (answer.overBudget) {
+      // The start-up time's finding tells why.
+      outcome.summary = "given up: " + answer.failure;
+      return;
+    }
     if (answer.stalled) {
       outcome.givenUp = true;
       outcome.summary = "given up: " + answer.failure;
@@ -71,10 +82,30 @@ class PictureChecker {
           "the picture file has " + outcome.summary + ": the program stops the transfer and shows nothing.");
       return;
     }
+    const VouchedPictures& vouched = effective_.config.vouchedPictures;
+    if (vouched.required()) {
+      const std::string refusal = vouched.BytesRefusal(outcome.address, platform::Sha256(answer.body));
+      if (!refusal.empty()) {
+        // As the program does: a refused picture counts as one not served.
+        outcome.fetched = false;
+        outcome.summary = "refused: " + refusal;
+        Add(Severity::kError, "picture-hash", outcome,
+            "the picture's bytes do not match the SHA-256 its signed file gives, so a program built with the "
+            "keys does not show it: sign the file again after changing a picture.");
+        return;
+      }
+    }
+    if (answer.cutShort) {
+      Add(Severity::kError, "slow", outcome,
+          answer.failure + " after " + std::to_string(answer.body.size()) +
+              " bytes: the program stops waiting and decodes what arrived, so the picture is shown cut off or not "
+              "at all.");
+    }
     PixelBuffer picture;
     const auto* bytes = reinterpret_cast<const uint8_t*>(answer.body.data());
     if (!DecodeImage(decoders_, extension, bytes, answer.body.size(), picture)) {
-      outcome.summary = "does not decode";
+      outcome.summary = answer.cutShort ? "cut short, and what arrived does not decode" : "does not decode";
+      if (answer.cutShort) return;
       Add(Severity::kError, "picture", outcome,
           "the " + std::to_string(answer.body.size()) + " bytes do not decode as a " + FormatName(extension) +
               " picture of at most " + std::to_string(kMaxImagePixels) +
@@ -83,6 +114,8 @@ class PictureChecker {
     }
     size = {picture.width, picture.height};
     outcome.summary = SizeText(size) + " " + FormatName(extension);
+    if (answer.cutShort) outcome.summary += ", cut short: only what arrived is shown";
+    if (effective_.config.vouchedPictures.required()) outcome.summary += ", signed hash matches";
   }
 
   void Add(Severity severity, const char* kind, const PictureOutcome& outcome, std::string message) {

@@ -105,6 +105,13 @@ std::string FindingsSection(const Findings& findings) {
   return "\nfindings\n" + (findings.empty() ? std::string("  none\n") : table.Text("  "));
 }
 
+std::string UnknownsSection(const std::vector<std::string>& unknowns) {
+  if (unknowns.empty()) return {};
+  std::string text = "\nwhat the check cannot know\n";
+  for (const std::string& line : unknowns) text += "  " + line + "\n";
+  return text;
+}
+
 }  // namespace
 
 std::string OriginText(const Origin& origin) {
@@ -117,7 +124,8 @@ std::string FormatReport(const ReportInput& input) {
                                       [](const Finding& f) { return f.severity == Severity::kError; });
   const size_t warnings = input.findings.size() - errors;
   return Heading(input) + FilesSection(input) + input.signatures + EffectiveSection(input.effective) +
-         PicturesSection(input) + InstallersSection(input) + FindingsSection(input.findings) + "\n" +
+         PicturesSection(input) + InstallersSection(input) + UnknownsSection(input.unknowns) +
+         FindingsSection(input.findings) + "\n" +
          Plural(errors, "error") + ", " + Plural(warnings, "warning") +
          "\n";
 }

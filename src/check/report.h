@@ -34,6 +34,7 @@ struct ReportInput {
   bool installersChecked;
   const Findings& findings;  // in the order to show
   const std::string& signatures;  // the signatures section, empty when no keys were given
+  const std::vector<std::string>& unknowns;  // what the check cannot know, one line each
 };
 
 std::string FormatReport(const ReportInput& input);

@@ -18,7 +18,7 @@ std::string Duration(int64_t seconds) {
 }
 
 // The one-line summary for the section, adding findings for what the program refuses.
-std::string CheckOne(const FetchedFile& file, const CheckKeys& keys, Findings& findings) {
+std::string Describe(const FetchedFile& file, const CheckKeys& keys, Findings& findings) {
   const auto error = [&](const std::string& kind, const std::string& message) {
     findings.push_back(Finding{Severity::kError, kind, file.name, 0, "",
                                message + " A program built with these keys ignores the file, as if it were missing."});
@@ -49,7 +49,17 @@ std::string CheckOne(const FetchedFile& file, const CheckKeys& keys, Findings& f
     error("signed-name", "The file is signed for \"" + ConsoleText(parsed.fileName) + "\", but is read as " +
                              file.name + ".");
   }
-  if (!parsed.hasExpiry) return summary + "no expiry";
+  if (parsed.serial < keys.minimumSerial) {
+    error("below-minimum", "The serial " + std::to_string(parsed.serial) + " is below the build's minimum " +
+                               std::to_string(keys.minimumSerial) + " (PDROP_CONFIG_MIN_SERIAL).");
+  }
+  if (!parsed.hasExpiry) {
+    findings.push_back(Finding{Severity::kWarning, "no-expiry", file.name, 0, "",
+                               "The file never expires: should its key leak or an old copy be played back, a "
+                               "machine that never saw a newer serial takes it for good. Sign it with --valid-days "
+                               "or --expires."});
+    return summary + "no expiry";
+  }
   summary += "expires " + parsed.expiresText;
   const int64_t left = parsed.expires - keys.now;
   if (left <= 0) {
@@ -64,18 +74,43 @@ std::string CheckOne(const FetchedFile& file, const CheckKeys& keys, Findings& f
   return summary + " (in " + Duration(left) + ")";
 }
 
+// Judged by the program's own rule, so the tool can never accept what the program
+// refuses; the reasons above are only its words for the publisher.
+void CheckOne(const FetchedFile& file, const CheckKeys& keys, SignatureResults& results) {
+  Findings own;
+  const std::string summary = Describe(file, keys, own);
+  const signed_config::Expectations fresh{file.name, keys.now, 0, keys.minimumSerial};
+  signed_config::Verdict verdict = signed_config::Judge(*file.body, fresh, keys.keys, signed_config::SystemVerify);
+  const bool told =
+      std::any_of(own.begin(), own.end(), [](const Finding& f) { return f.severity == Severity::kError; });
+  if (!verdict.accepted && !told) {
+    own.push_back(Finding{Severity::kError, "signature", file.name, 0, "",
+                          "A program built with these keys refuses the file: " + verdict.reason + "."});
+  }
+  if (verdict.accepted) {
+    results.pictures.Add(verdict.pictures);
+  } else {
+    results.refused.push_back(file.name);
+  }
+  results.findings.insert(results.findings.end(), own.begin(), own.end());
+  results.section += summary;
+}
+
 }  // namespace
 
 SignatureResults CheckSignatures(const std::vector<FetchedFile>& files, const CheckKeys& keys) {
   SignatureResults results;
   if (keys.keys.empty()) return results;
   results.section = "\nsignatures (" + std::to_string(keys.keys.size()) + (keys.keys.size() == 1 ? " key" : " keys") +
+                    (keys.minimumSerial > 0 ? ", none below serial " + std::to_string(keys.minimumSerial) : "") +
                     "; a program also refuses a serial lower than one it accepted before)\n";
   size_t width = 0;
   for (const FetchedFile& file : files) width = std::max(width, file.name.size());
+  results.pictures.Require();
   for (const FetchedFile& file : files) {
-    results.section += "  " + file.name + std::string(width - file.name.size() + 2, ' ') +
-                       CheckOne(file, keys, results.findings) + "\n";
+    results.section += "  " + file.name + std::string(width - file.name.size() + 2, ' ');
+    CheckOne(file, keys, results);
+    results.section += "\n";
   }
   return results;
 }

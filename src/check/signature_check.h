@@ -8,12 +8,14 @@
 
 #include "check/finding.h"
 #include "config/signed_config.h"
+#include "config/vouched_pictures.h"
 
 namespace check {
 
 struct CheckKeys {
   std::vector<signed_config::PublicKey> keys;  // none: files are not checked for signatures
   int64_t now = 0;                             // seconds since 1970 UTC
+  uint64_t minimumSerial = 0;                  // the build's PDROP_CONFIG_MIN_SERIAL
 };
 
 // A file that expires sooner than this after the check is a warning: players' clocks run
@@ -23,6 +25,9 @@ inline constexpr int64_t kExpiryWarningSeconds = 7 * 24 * 3600;
 struct SignatureResults {
   Findings findings;
   std::string section;  // the report's "signatures" section; empty without keys
+  std::vector<std::string> refused;  // the names of the files a program with the keys refuses
+  // What the accepted files vouch for, as the program gathers it; required with keys.
+  VouchedPictures pictures;
 };
 
 struct FetchedFile {
@@ -30,6 +35,8 @@ struct FetchedFile {
   const std::string* body;
 };
 
+// Each file judged as the program judges it on a machine that has accepted no file
+// before (signed_config::Judge), with the reasons told in a publisher's words.
 SignatureResults CheckSignatures(const std::vector<FetchedFile>& files, const CheckKeys& keys);
 
 }  // namespace check

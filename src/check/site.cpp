@@ -60,7 +60,11 @@ Site Site::Address(std::string base) {
 }
 
 FetchResult Site::FetchConfig(const std::string& name, const Fetcher& http) const {
-  return isFolder_ ? ReadLocalFile(base_ + name) : http(base_ + name);
+  if (isFolder_) return ReadLocalFile(base_ + name);
+  FetchResult answer = http(base_ + name);
+  // The program loads only a configuration file that arrived whole.
+  if (answer.cutShort) answer = FetchResult{0, "", answer.failure, answer.elapsedMs};
+  return answer;
 }
 
 FetchResult Site::FetchPicture(const std::string& address, const Fetcher& http) const {

@@ -10,16 +10,20 @@
 #include "config/signed_config.h"
 
 extern const char kBuildConfigKeys[];
+// The setting PDROP_CONFIG_MIN_SERIAL: no signed file below it is taken, even by a machine
+// that has accepted none before, so an old file played back cannot set a fresh machine up.
+extern const unsigned long long kBuildConfigMinSerial;
 
 namespace signed_config {
 
 struct TrustedKeys {
   bool required = false;  // a setting was given: only signed files count
   std::vector<PublicKey> keys;  // empty although required when the setting is not usable
+  uint64_t minimumSerial = 0;
 };
 
 // The setting's keys. A setting that cannot be read still requires signatures, so a
 // build with a broken setting refuses every file rather than taking unsigned ones.
-TrustedKeys ReadTrustedKeys(const char* setting);
+TrustedKeys ReadTrustedKeys(const char* setting, uint64_t minimumSerial = 0);
 
 }  // namespace signed_config

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/vouched_pictures.h"
+
 // "#RRGGBB" as a packed colour 0x00BBGGRR; a text without the leading "#" is white.
 uint32_t ColorFromText(std::string_view text);
 
@@ -42,6 +44,9 @@ class Configuration {
   // Section "forceupdate" as "name=value" lines; every other field is named
   // exactly after its key in section "ui".
   std::vector<std::string> forceUpdateList;
+  // Which pictures may be fetched and decoded: in a keyed build, those the accepted
+  // signed files vouch for.
+  VouchedPictures vouchedPictures;
   std::string headerImg;
   std::string headerurl;
   std::string backgroundImg;

@@ -11,16 +11,17 @@
 
 namespace {
 
-// Whether a fetched file may be loaded; records its serial when it may.
+// Whether a fetched file may be loaded; records its serial and the pictures it vouches
+// for when it may.
 bool Accept(const std::string& name, const std::string& text, const signed_config::TrustedKeys& trusted,
-            std::vector<std::string>& refusals) {
+            VouchedPictures& pictures, std::vector<std::string>& refusals) {
   if (!trusted.required) return true;
   signed_config::Verdict verdict;
   if (trusted.keys.empty()) {
     verdict.reason = "no usable key in the build";
   } else {
     const signed_config::Expectations expected{name, static_cast<int64_t>(std::time(nullptr)),
-                                               signed_config::HighestAcceptedSerial(name)};
+                                               signed_config::HighestAcceptedSerial(name), trusted.minimumSerial};
     verdict = signed_config::Judge(text, expected, trusted.keys, signed_config::SystemVerify);
   }
   if (!verdict.accepted) {
@@ -28,6 +29,7 @@ bool Accept(const std::string& name, const std::string& text, const signed_confi
     return false;
   }
   signed_config::RecordAcceptedSerial(name, verdict.serial);
+  pictures.Add(verdict.pictures);
   return true;
 }
 
@@ -35,7 +37,7 @@ void LoadIfFetched(Configuration& config, const std::string& base, const std::st
                    const signed_config::TrustedKeys& trusted, std::vector<std::string>& refusals) {
   std::string text;
   if (net::HttpGetWhole(base + name, text, {static_cast<int64_t>(IniFile::kMaxFileBytes), &budget}) != 200) return;
-  if (Accept(name, text, trusted, refusals)) config.LoadFromIniBytes(text);
+  if (Accept(name, text, trusted, config.vouchedPictures, refusals)) config.LoadFromIniBytes(text);
 }
 
 }  // namespace
@@ -44,6 +46,7 @@ std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vect
                                           net::TimeBudget& budget, const signed_config::TrustedKeys& trusted) {
   const std::string base = ConfigBaseFor(arguments);
   std::vector<std::string> refusals;
+  if (trusted.required) config.vouchedPictures.Require();
   LoadIfFetched(config, base, GeneralConfigName(), budget, trusted, refusals);
   LoadIfFetched(config, base, GameConfigName(build::kGameNumber, build::kGameSuffix), budget, trusted, refusals);
   return refusals;

@@ -14,6 +14,7 @@
 // leave the values as they were. The files are read from memory: nothing touches disk.
 // When `trusted` requires signatures, a file that is not accepted counts as not fetched;
 // the result then holds one line per refused file for the run log
-// ("pdrop.dat refused: expired").
+// ("pdrop.dat refused: expired"), and only the pictures the accepted files vouch for
+// may be fetched (config.vouchedPictures).
 std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments,
                                           net::TimeBudget& budget, const signed_config::TrustedKeys& trusted);

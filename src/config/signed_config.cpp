@@ -1,5 +1,6 @@
 #include "config/signed_config.h"
 
+#include "config/ascii_case.h"
 #include "config/config_keys.h"
 
 #include <cstring>
@@ -81,6 +82,30 @@ struct Metadata {
   bool file = false, serial = false, expires = false;
 };
 
+// "<address> <64 hex digits>": the address is everything before the last blank.
+bool ReadPictureHash(std::string_view value, SignedFile& file, std::string& problem) {
+  const size_t blank = value.rfind(' ');
+  const std::string_view hex = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
+  PictureHash picture{std::string(value.substr(0, blank == std::string_view::npos ? 0 : blank)), {}};
+  for (size_t i = 0; hex.size() == 64 && i < hex.size(); i += 2) {
+    const int high = AsciiHexValue(hex[i]), low = AsciiHexValue(hex[i + 1]);
+    if (high < 0 || low < 0) break;
+    picture.sha256.push_back(static_cast<char>(high << 4 | low));
+  }
+  if (picture.address.empty() || picture.sha256.size() != 32) {
+    problem = "pdrop2-sha256 is not an address, a blank and 64 hexadecimal digits";
+    return false;
+  }
+  for (const PictureHash& earlier : file.pictures) {
+    if (earlier.address == picture.address) {
+      problem = "a second pdrop2-sha256 line for one address";
+      return false;
+    }
+  }
+  file.pictures.push_back(std::move(picture));
+  return true;
+}
+
 bool ReadMetadataLine(std::string_view line, SignedFile& file, Metadata& seen, std::string& problem) {
   const size_t equals = line.find('=');
   const std::string_view name = line.substr(kMetadataPrefix.size(), equals == std::string_view::npos
@@ -116,6 +141,8 @@ bool ReadMetadataLine(std::string_view line, SignedFile& file, Metadata& seen, s
     }
     file.hasExpiry = true;
     file.expiresText = std::string(value);
+  } else if (name == "sha256") {
+    return ReadPictureHash(value, file, problem);
   } else if (name == "signature") {
     problem = "a signature line that is not the last line";
     return false;
@@ -294,18 +321,23 @@ Verdict Judge(std::string_view bytes, const Expectations& expected, const std::v
     verdict.reason = "signed for another file";
   } else if (file.hasExpiry && file.expires <= expected.now) {
     verdict.reason = "expired";
+  } else if (file.serial < expected.minimumSerial) {
+    verdict.reason = "serial " + std::to_string(file.serial) + " is below the build's minimum " +
+                     std::to_string(expected.minimumSerial);
   } else if (file.serial < expected.highestSerial) {
     verdict.reason = "serial " + std::to_string(file.serial) + " is lower than " +
                      std::to_string(expected.highestSerial);
   } else {
     verdict.accepted = true;
     verdict.serial = file.serial;
+    verdict.pictures = std::move(file.pictures);
   }
   return verdict;
 }
 
-TrustedKeys ReadTrustedKeys(const char* setting) {
+TrustedKeys ReadTrustedKeys(const char* setting, uint64_t minimumSerial) {
   TrustedKeys trusted;
+  trusted.minimumSerial = minimumSerial;
   trusted.required = setting && *setting;
   std::string problem;
   if (trusted.required && !ParseKeyList(setting, trusted.keys, problem)) trusted.keys.clear();

@@ -3,7 +3,10 @@
 //   ;pdrop2-file=<name below the base, e.g. pdrop.dat or games/18.dat>   (required)
 //   ;pdrop2-serial=<decimal, 1 to 2^63-1>                                (required)
 //   ;pdrop2-expires=<YYYY-MM-DDTHH:MM:SSZ, UTC>                          (optional)
-// each at most once, anywhere before the last line, which is
+// each at most once, and any number of
+//   ;pdrop2-sha256=<a picture's address as the file writes it> <64 hex digits>
+// that vouch for the pictures the file names, at most one per address; all of them
+// anywhere before the last line, which is
 //   ;pdrop2-signature=<base64 of a DER ECDSA P-256 SHA-256 signature>[CR LF]
 // The signature covers every byte before that line.
 #pragma once
@@ -32,6 +35,12 @@ struct Signature {
 
 inline constexpr size_t kMaxKeys = 2;
 
+// A picture a signed file vouches for: its address and the SHA-256 of its bytes.
+struct PictureHash {
+  std::string address;
+  std::string sha256;  // 32 raw bytes
+};
+
 // Standard base64 with padding, no blanks; false on anything else.
 bool DecodeBase64(std::string_view text, std::string& bytes);
 
@@ -55,6 +64,7 @@ struct SignedFile {
   bool hasExpiry = false;
   std::string expiresText;
   int64_t expires = 0;  // seconds since 1970 UTC, when hasExpiry
+  std::vector<PictureHash> pictures;
   Signature signature;
 };
 
@@ -75,12 +85,14 @@ struct Verdict {
   bool accepted = false;
   std::string reason;  // why it is refused, e.g. "expired"
   uint64_t serial = 0;  // the accepted file's serial
+  std::vector<PictureHash> pictures;  // the pictures the accepted file vouches for
 };
 
 struct Expectations {
   std::string_view fileName;  // the name that was requested
   int64_t now = 0;            // the system clock, seconds since 1970 UTC
   uint64_t highestSerial = 0;  // the highest accepted before for that name, 0 for none
+  uint64_t minimumSerial = 0;  // the build's floor, which holds on a machine that kept none
 };
 
 Verdict Judge(std::string_view bytes, const Expectations& expected, const std::vector<PublicKey>& keys,

@@ -155,7 +155,7 @@ InstalledCopy FindInstalledCopy() {
       const std::string path = candidate.folder + "\\" + kMainDownloaderExe;
       if (!ExistsAsFile(path)) continue;
       std::string reason;
-      if (install::OpenVerifiedProgram(path, build::kPublisher, copy.held, &reason)) {
+      if (install::OpenVerifiedProgram(path, install::BuildPublisher(), copy.held, &reason)) {
         if (candidate.registered) reason = ForeignFolderProblem(copy.held.get());
         if (reason.empty()) {
           copy.exe = install::HeldProgramPath(copy.held.get(), path);

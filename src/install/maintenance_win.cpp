@@ -78,7 +78,7 @@ void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFold
   platform::FileHandle held;
   std::string reason;
   // The folder is the user's: whatever lies there is run only when it is the publisher's.
-  if (!install::OpenVerifiedProgram(uninstaller.path, build::kPublisher, held, &reason)) {
+  if (!install::OpenVerifiedProgram(uninstaller.path, install::BuildPublisher(), held, &reason)) {
     WriteLog(kLogFileName, std::string(kUninstallerName) + " refused: " + reason);
     return;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "install/certificate_table.h"
+#include "install/machine_chain_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
 
@@ -25,8 +26,6 @@ struct TrustApi {
   using ProvDataFn = CRYPT_PROVIDER_DATA*(WINAPI*)(HANDLE);
   using ProvSignerFn = CRYPT_PROVIDER_SGNR*(WINAPI*)(CRYPT_PROVIDER_DATA*, DWORD, BOOL, DWORD);
   using GetNameFn = DWORD(WINAPI*)(PCCERT_CONTEXT, DWORD, DWORD, void*, LPWSTR, DWORD);
-  using ChainPolicyFn = BOOL(WINAPI*)(LPCSTR, PCCERT_CHAIN_CONTEXT, PCERT_CHAIN_POLICY_PARA,
-                                      PCERT_CHAIN_POLICY_STATUS);
 
   platform::SystemLibrary wintrust{L"wintrust.dll"};
   platform::SystemLibrary crypt32{L"crypt32.dll"};
@@ -34,9 +33,8 @@ struct TrustApi {
   ProvDataFn provData = wintrust.Get<ProvDataFn>("WTHelperProvDataFromStateData");
   ProvSignerFn provSigner = wintrust.Get<ProvSignerFn>("WTHelperGetProvSignerFromChain");
   GetNameFn getName = crypt32.Get<GetNameFn>("CertGetNameStringW");
-  ChainPolicyFn chainPolicy = crypt32.Get<ChainPolicyFn>("CertVerifyCertificateChainPolicy");
 
-  bool complete() const { return verify && provData && provSigner && getName && chainPolicy; }
+  bool complete() const { return verify && provData && provSigner && getName; }
 };
 
 bool Refuse(std::string* reason, std::string text) {
@@ -104,29 +102,26 @@ std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {
   return name;
 }
 
-// After WinVerifyTrust accepted the file: the signer must chain to a trusted root
-// and be the publisher. Returns the refusal, or empty when the signer is accepted.
-std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& publisher) {
+// After WinVerifyTrust accepted the file: the signer must chain to a root of the
+// machine, carry the publisher's name and, where the build pins keys, have one of them
+// in its chain. Returns the refusal, or empty when the signer is accepted.
+std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& name, const Publisher& publisher) {
   CRYPT_PROVIDER_DATA* provider = api.provData(state);
   CRYPT_PROVIDER_SGNR* signer = provider ? api.provSigner(provider, 0, FALSE, 0) : nullptr;
   if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
-      !signer->pasCertChain[0].pCert || !signer->pChainContext) {
+      !signer->pasCertChain[0].pCert || !provider->hMsg) {
     return "no signer certificate";
   }
-  // WinVerifyTrust applies this policy itself, but not every implementation does:
-  // Wine 8 skips it for certificates signed with SHA-256 and then accepts any root.
-  CERT_CHAIN_POLICY_PARA para{};
-  para.cbSize = sizeof para;
-  CERT_CHAIN_POLICY_STATUS policy{};
-  policy.cbSize = sizeof policy;
-  if (!api.chainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, signer->pChainContext, &para, &policy)) {
-    return "signer not trusted " + Hex(::GetLastError());
-  }
-  if (policy.dwError != ERROR_SUCCESS) return "signer not trusted " + Hex(policy.dwError);
+  // WinVerifyTrust trusts the user's roots too, and Wine 8 skips the Authenticode policy
+  // for certificates signed with SHA-256: the chain is built again, the machine's way.
+  std::vector<std::string> keyHashes;
+  std::string problem = CheckMachineChain(signer->pasCertChain[0].pCert, provider->hMsg,
+                                          signer->sftVerifyAsOf, keyHashes);
+  if (!problem.empty()) return problem;
 
-  const std::wstring name = CommonName(api, signer->pasCertChain[0].pCert);
-  if (name != publisher) return "signer " + ForLog(name) + " is not the publisher";
-  return {};
+  const std::wstring signerName = CommonName(api, signer->pasCertChain[0].pCert);
+  if (signerName != name) return "signer " + ForLog(signerName) + " is not the publisher";
+  return PinProblem(publisher, keyHashes);
 }
 
 // The held file, read at offsets without moving anything another reader depends on.
@@ -191,11 +186,11 @@ std::string HeldProgramPath(HANDLE file, const std::string& lookedUp) {
   return platform::Narrow(held);
 }
 
-bool OpenVerifiedProgram(const std::string& path, const char* publisher,
+bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason) {
   held.reset();
   // A publisher name that is not valid in the code page matches nobody.
-  const std::wstring expected = publisher ? platform::Widen(publisher, kTextCodePage) : std::wstring();
+  const std::wstring expected = platform::Widen(publisher.name, kTextCodePage);
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
   const std::wstring widePath = platform::Widen(path);
   if (widePath.empty()) return Refuse(reason, "bad file name");
@@ -238,7 +233,7 @@ bool OpenVerifiedProgram(const std::string& path, const char* publisher,
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);  // no interactive user
   const LONG status = api.verify(noWindow, &action, &data);
-  std::string refusal = status == ERROR_SUCCESS ? CheckSigner(api, data.hWVTStateData, expected)
+  std::string refusal = status == ERROR_SUCCESS ? CheckSigner(api, data.hWVTStateData, expected, publisher)
                                                 : DescribeVerdict(status);
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   api.verify(noWindow, &action, &data);

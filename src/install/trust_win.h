@@ -8,26 +8,30 @@
 
 #include <string>
 
+#include "install/publisher_pins.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
 
 // Opens the program at `path` for reading, with writing, renaming and deleting denied
 // to every other handle, and checks its signature through that handle: the signature
-// must match the file, chain to a trusted root, and the signing certificate's subject
-// common name must equal `publisher` exactly (the program's texts: code page 936), and
-// nothing may follow the signature (see CertificateTableProblem). Revocation is not
-// checked, so the check never waits on the network.
+// must match the file and chain to a root of the local machine (never one of the user's
+// own), the signing certificate's subject common name must equal the publisher's name
+// exactly (the program's texts: code page 936), a key of the chain must be one of the
+// publisher's pins when there are any, and nothing may follow the signature (see
+// CertificateTableProblem). Revocation is looked up only in what the machine holds, so
+// the check never waits on the network.
 //
 // On success returns true and `held` owns the open file: keep it until the program
 // has been started, then close it. On refusal returns false, leaves `held` empty and,
 // when `reason` is given, sets it to a few words for the run log ("unsigned",
-// "signature invalid (0x80096010)", "signer X is not the publisher"...).
+// "signature invalid (0x80096010)", "signer X is not the publisher",
+// "no key in the signer's chain is pinned"...).
 //
 // The file is pinned, not the spelling of its path: a folder reached through a junction
 // or a substituted drive is taken, and the program is started by the path its handle
 // names (HeldProgramPath). Only a fixed local drive is accepted.
-bool OpenVerifiedProgram(const std::string& path, const char* publisher,
+bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason);
 
 // The path the open file `file` has as the system names it (no links on the way, no

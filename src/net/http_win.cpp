@@ -14,10 +14,6 @@
 namespace net {
 namespace {
 
-// A server that accepts the connection and then says nothing is given up after this long
-// on any one wait; the watchdog bounds the transfer as a whole.
-constexpr uint64_t kNetworkWaitLimitMs = 30000;
-
 // The local cache is a folder the user can write: nothing is taken from it or put in it.
 // Freshness beyond that is the server's to set with its own response headers. No cookies:
 // the addresses come from the server. Logging on stays allowed, as offices and internet
@@ -27,6 +23,7 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 // No single wait outlasts the transfer's time limit either: not every internet stack ends
 // a wait when the watchdog closes the request under it.
 void LimitWaits(HINTERNET handle, uint64_t timeLimitMs) {
+  // The watchdog bounds the transfer as a whole.
   DWORD limit = static_cast<DWORD>(timeLimitMs && timeLimitMs < kNetworkWaitLimitMs ? timeLimitMs : kNetworkWaitLimitMs);
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
     WinInet().setOption(handle, option, &limit, sizeof(limit));
@@ -285,8 +282,8 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 }
 
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
-                     ProgressCallback callback) {
-  return ResumableDownload(url, path).Fetch(limits, callback);
+                     ProgressCallback callback, bool* tooLarge) {
+  return ResumableDownload(url, path).Fetch(limits, callback, tooLarge);
 }
 
 ResumableDownload::ResumableDownload(std::string url, std::string path) : url_(std::move(url)), path_(std::move(path)) {}
@@ -301,7 +298,8 @@ void ResumableDownload::Discard() {
 
 // The body streams into a partial file beside the target, which replaces the target only
 // once it holds the whole body of a 200 answer, possibly continued by 206 answers.
-int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback) {
+int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   if (partial_.empty()) {
     char name[MAX_PATH];
     if (!::GetTempFileNameA(FolderOf(path_).c_str(), "pdl", 0, name)) return 0;
@@ -323,6 +321,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
   // Only an admitted body touched the file; any other answer has only its status to give.
   if (!admitted) return result.status == 200 || result.status == 206 ? 0 : result.status;
   if (result.tooLarge) {
+    if (tooLarge) *tooLarge = true;
     Discard();
     return 0;
   }

@@ -30,9 +30,10 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 
 // Fetches `url` into the file `path`. The file is replaced only by a complete body with
 // status 200; any other outcome leaves an existing file as it was, and a cut-short,
-// stopped, given-up or unwritable transfer returns 0.
+// stopped, given-up or unwritable transfer returns 0; `tooLarge`, when given, tells
+// whether it was refused for a body past the limit, announced or received.
 int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
-                     ProgressCallback callback = nullptr);
+                     ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
 
 // Fetches one address into the file `path` over as many calls as it takes: what a call
 // cut short received stays in a partial file beside `path` (never `path` itself), and the
@@ -47,7 +48,7 @@ class ResumableDownload {
 
   // 200 once `path` holds the whole body; as HttpDownload otherwise (0 for a body that is
   // not yet whole or cannot be used, an answer's status where it has no body for us).
-  int32_t Fetch(const FetchLimits& limits, ProgressCallback callback = nullptr);
+  int32_t Fetch(const FetchLimits& limits, ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
   // Bytes held for the next call.
   int64_t held() const { return point_.held(); }
 

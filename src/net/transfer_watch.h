@@ -13,6 +13,16 @@ namespace net {
 inline constexpr uint64_t kProgressWindowMs = 30000;
 inline constexpr int64_t kProgressFloorBytes = 1024;
 
+// A server that accepts the connection and then says nothing is given up after this long
+// on any one wait (connecting, sending, or waiting for the next bytes).
+inline constexpr uint64_t kNetworkWaitLimitMs = 30000;
+
+// The start-up fetches (two configuration files, three skin pictures) together take at
+// most this long: twice the network's limit for one wait, enough for a slow server, while
+// a player is not left for more than a minute before a window appears. What has not
+// arrived by then counts as not fetched, and nothing is asked for after it.
+inline constexpr uint64_t kStartupFetchBudgetMs = 60000;
+
 // Time shared by several transfers that together must end within a bound: each one may
 // use what the ones before it left.
 class TimeBudget {

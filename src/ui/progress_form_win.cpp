@@ -143,11 +143,12 @@ ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
 
 void ProgressForm::ApplySkin(net::TimeBudget& fetchBudget) {
   ui::SkinPictures pictures;
-  pictures.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget);
+  const VouchedPictures& vouched = config_->vouchedPictures;
+  pictures.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget, vouched);
   pictures.header = SizeOf(headerBitmap_);
-  pictures.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget);
+  pictures.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget, vouched);
   pictures.close = SizeOf(closeBitmap_);
-  FetchSkinImage(config_->backgroundImg, backgroundBitmap_, fetchBudget);
+  FetchSkinImage(config_->backgroundImg, backgroundBitmap_, fetchBudget, vouched);
   pictures.background = SizeOf(backgroundBitmap_);
   LayoutControls(pictures);
 }

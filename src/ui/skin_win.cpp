@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "install/run_log_win.h"
 #include "net/http_win.h"
+#include "platform/sha256.h"
 #include "ui/image_decoders.h"
 
 void SkinBitmap::Assign(const PixelBuffer& picture) {
@@ -42,13 +44,21 @@ void SkinBitmap::Draw(HDC dc, const RECT& area) const {
   ::DeleteDC(source);
 }
 
-bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget) {
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
+                    const VouchedPictures& vouched) {
   if (address.empty()) return false;
+  std::string refusal = vouched.FetchRefusal(address);
   std::string body;
-  const bool fetched = net::HttpGet(address, body, {kMaxSkinFileBytes, &budget}) == 200;
-  if (!fetched) return false;
+  if (refusal.empty()) {
+    if (net::HttpGet(address, body, {kMaxSkinFileBytes, &budget}) != 200) return false;
+    if (vouched.required()) refusal = vouched.BytesRefusal(address, platform::Sha256(body));
+  }
+  if (!refusal.empty()) {
+    WriteLog(kLogFileName, PictureRefusalLine(address, refusal));
+    return false;
+  }
   PixelBuffer picture;
   const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
   if (DecodeImage(imageDecoders, ImageExtension(address), bytes, body.size(), picture)) bitmap.Assign(picture);
-  return fetched;
+  return true;
 }

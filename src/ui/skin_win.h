@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/vouched_pictures.h"
 #include "net/transfer_watch.h"
 #include "ui/pixel_buffer.h"
 
@@ -39,5 +40,7 @@ class SkinBitmap {
 // Fetches `address` within what is left of `budget` and decodes it into `bitmap` when
 // the answer is 200. True when the server answered 200, whatever the decoding gave; an
 // empty address fetches nothing. A file past kMaxSkinFileBytes is not a skin: the
-// transfer fails and nothing is decoded.
-bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget);
+// transfer fails and nothing is decoded. A picture `vouched` refuses is as one not
+// served: false, nothing decoded, and a line in the run log.
+bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
+                    const VouchedPictures& vouched);

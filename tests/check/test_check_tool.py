@@ -124,7 +124,10 @@ class Folder(KitCopy):
     def test_make_site_signs_with_a_key_of_its_own_and_the_check_verifies_with_keys(self):
         made = self.make_site("--serial", "42")
         self.assertEqual(made.returncode, 0, made.stderr.decode())
-        self.assertIn("pdrop.dat     key 1, for pdrop.dat, serial 42, no expiry", made.stdout.decode())
+        # Valid for a year, and vouching for the kit's pictures.
+        self.assertRegex(made.stdout.decode(), r"pdrop.dat     key 1, for pdrop.dat, serial 42, expires \S+ \(in 36[45] days\)")
+        self.assertIn("372 x 80 JPEG, signed hash matches", made.stdout.decode())
+        self.assertIn("390 x 200 PNG, signed hash matches", made.stdout.decode())
         self.assertEqual((self.site / "keys" / "demo.pem").stat().st_mode & 0o077, 0)
         folder = self.site / "pdrop2"
 
@@ -150,6 +153,18 @@ class Folder(KitCopy):
         result = run_check("--keys", "MFkw", folder)
         self.assertEqual((result.returncode, result.stderr.decode().strip()),
                          (2, "pdrop2-check: --keys: key 1 is not the base64 of a P-256 SubjectPublicKeyInfo"))
+
+        # The build's floor, and a picture changed after signing: both what a keyed program refuses.
+        result = run_check("--keys", keys[1], "--min-serial", "43", folder)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("error", "pdrop.dat", "below-minimum"), findings(result.stdout))
+        background = folder / "background.png"
+        background.write_bytes(background.read_bytes() + b"\0")
+        result = run_check("--keys", keys[1], folder)
+        self.assertEqual(result.returncode, 1)
+        line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
+        self.assertIn(("error", f"pdrop.dat:{line}", "picture-hash"), findings(result.stdout))
+        self.assertIn(b"refused: its bytes do not match the signed hash", result.stdout)
 
     def test_a_folder_without_either_file_cannot_be_read(self):
         result = run_check(self.site / "nothing-here")
@@ -190,6 +205,9 @@ class OverHttp(KitCopy):
         self.assertIn("372 x 80 JPEG", out)
         size = self.programs["publisher"].stat().st_size
         self.assertEqual(out.count(f"HTTP 200, {size} bytes, signed by {PUBLISHER}"), 2, out)
+        # What only the player's Windows can tell is said, not guessed.
+        self.assertIn(f"\nwhat the check cannot know\n  the installer's signature was checked by osslsigncode against "
+                      f"{self.roots}, not against the roots a player's Windows trusts for code", out)
         fetched = [(request["host"], request["path"]) for request in self.server.requests()]
         here = f"127.0.0.1:{self.server.port}"
         self.assertEqual(fetched, [(here, "/pdrop2/pdrop.dat"), (here, "/pdrop2/games/18.dat"),
@@ -215,10 +233,12 @@ class OverHttp(KitCopy):
         self.server.route("/moved/games/18.dat", status=301, headers={"Location": self.base + "games/18.dat"})
         result = self.check(self.server.url("/moved/"))
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
+        # A redirect the program does not follow leaves that file out; the other still applies.
         self.server.route("/moved/pdrop.dat", status=302, headers={"Location": "ftp://127.0.0.1/pdrop.dat"})
         result = self.check(self.server.url("/moved/"))
-        self.assertEqual(result.returncode, 2)
-        self.assertIn(b"redirected to an address that is not http or https", result.stderr)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(("error", "pdrop.dat", "file-fetch"), findings(result.stdout))
+        self.assertIn(b"redirected to an address that is not http or https", result.stdout)
 
     def test_errors_on_the_server_are_found_where_they_are(self):
         self.server.route("/pdrop2/games/18.dat", body="[ui]\r\nprogress=%s/s %s\r\n".encode("gbk"))
@@ -232,11 +252,22 @@ class OverHttp(KitCopy):
             ("error", "games/18.dat:2", "template"),
         ])
 
-    def test_files_the_server_does_not_give_end_the_check(self):
-        self.server.route("/pdrop2/games/18.dat", status=503)
+    def test_a_file_the_server_does_not_give_is_left_out_as_the_program_leaves_it(self):
+        for answer, why in ((dict(status=503), "the server answered HTTP 503"),
+                            (dict(status=403), "the server answered HTTP 403")):
+            with self.subTest(why):
+                self.server.route("/pdrop2/games/18.dat", **answer)
+                result = self.check()
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(("error", "games/18.dat", "file-fetch"), findings(result.stdout))
+                self.assertRegex(result.stdout.decode(), rf"(?m)^  games/18\.dat +not fetched: {why}$")
+                # The program goes on with the general file.
+                self.assertEqual(effective(result.stdout)["caption"][0][:10], "pdrop.dat:")
+        # With neither file there is nothing to check.
+        self.server.route("/pdrop2/pdrop.dat", status=503)
         result = self.check()
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b"games/18.dat: the server answered HTTP 503", result.stderr)
+        self.assertIn(b"pdrop.dat: the server answered HTTP 503", result.stderr)
         self.server.route("/pdrop2/games/18.dat", status=404)
         self.server.route("/pdrop2/pdrop.dat", status=404)
         self.assertEqual(self.check().returncode, 2, "neither file is there")
@@ -268,6 +299,27 @@ class OverHttp(KitCopy):
         line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
         self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
         self.assertIn("fewer than 1 KiB arrived in 30 s", result.stdout.decode())
+
+    def test_waits_are_limited_as_the_program_limits_them(self):
+        line = self.line_of("pdrop2/pdrop.dat.in", "backgroundImg=")
+        picture = (self.site / "pdrop2" / "background.png").read_bytes()
+        # One progress window over the whole transfer, redirects included, where only the
+        # final body counts: 20 s for the redirect and 15 s more for the body is too slow.
+        self.server.route("/elsewhere/background.png", body=picture, delay=15)
+        self.server.route("/pdrop2/background.png", status=302, delay=20,
+                          headers={"Location": self.server.url("/elsewhere/background.png")})
+        result = self.check(timeout=180)
+        self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
+        self.assertIn("fewer than 1 KiB arrived in 30 s", result.stdout.decode())
+        # No single wait lasts longer than 30 s, however well the transfer moved before.
+        self.server.route("/pdrop2/background.png", body=picture, pause=[2048, 34])
+        result = self.check(timeout=180)
+        # The program keeps what arrived before such a wait, and the first part of a PNG
+        # does not decode: the window goes on without it.
+        self.assertIn(("error", f"pdrop.dat:{line}", "slow"), findings(result.stdout))
+        self.assertIn("nothing arrived for 30 s, the program's limit for one wait after 2048 bytes",
+                      result.stdout.decode())
+        self.assertIn("cut short, and what arrived does not decode", result.stdout.decode())
 
 
 if __name__ == "__main__":

@@ -70,8 +70,9 @@ PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
 
 
 def signing_dir():
-    """The test signing certificates, made once per build."""
-    path = E2E / "signing"
+    """The test code-signing authorities and leaves of the build (tools/make-test-signing
+    certs): made when the build is configured, as the keyed program pins the test CA."""
+    path = Path(os.environ.get("PDROP_TEST_SIGNING") or (KEYED_EXE or EXE).parent / "test-signing")
     subprocess.run([str(TOOLS / "make-test-signing"), "certs", str(path), PUBLISHER],
                    check=True, capture_output=True, timeout=300)
     return path
@@ -99,8 +100,17 @@ def trust_roots(prefix_path, env, roots):
                    capture_output=True, timeout=300)
 
 
+def trust_user_root(prefix_path, env):
+    """Makes the test authority "user-ca" a root of the current user's store only."""
+    subprocess.run([str(TOOLS / "make-test-signing"), "trust-user", str(signing_dir())],
+                   env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM), check=True,
+                   capture_output=True, timeout=300)
+
+
 def signed_installer(who="publisher"):
-    """The stand-in installer as served: signed by "publisher", "foreign" or "untrusted",
+    """The stand-in installer as served: signed by "publisher", "foreign", "untrusted",
+    "impostor" (the publisher's name from another authority the machine trusts) or
+    "userroot" (the publisher's name from an authority only the user trusts),
     "unsigned", "tampered" (the publisher's signed copy with one code byte flipped), or
     "unstartable" (made for another processor, then signed by the publisher)."""
     final = E2E / f"installer-{who}.exe"
@@ -173,9 +183,10 @@ def config_test_key(name):
     return DEMO_KEY if name == "key1" else CONFIG_TEST_KEYS / f"{name}.pem"
 
 
-def sign_config(text, name, serial, key="key1", expires=None):
+def sign_config(text, name, serial, key="key1", expires=None, pictures=None):
     """A configuration file (UTF-8 text in the test) as the publisher serves it signed:
-    GBK with CR LF, signed by site/sign-config with the test key `key`."""
+    GBK with CR LF, signed by site/sign-config with the test key `key`; with `pictures`
+    (folder, address it is served at), vouching for the pictures it names."""
     folder = BUILD / "e2e" / "signing-config"
     folder.mkdir(parents=True, exist_ok=True)
     plain = folder / f"{os.getpid()}-{time.monotonic_ns()}.dat"
@@ -184,6 +195,8 @@ def sign_config(text, name, serial, key="key1", expires=None):
                "--name", name, "--serial", str(serial), str(plain)]
     if expires:
         command[-1:-1] = ["--expires", expires]
+    if pictures:
+        command[-1:-1] = ["--pictures", str(pictures[0]), "--served-at", pictures[1]]
     subprocess.run(command, check=True, capture_output=True, timeout=60)
     data = plain.read_bytes()
     plain.unlink()
@@ -260,7 +273,7 @@ class WinePrefix:
                 # Installers are run only when signed by the publisher, and https
                 # answers are read only from a server the machine trusts: both test
                 # authorities are roots in every scenario's prefix.
-                trust_roots(template, env, [signing_dir() / "ca.der", tls_dir() / "tls-ca.der"])
+                trust_roots(template, env, [signing_dir(), tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 booted.touch()
         return template

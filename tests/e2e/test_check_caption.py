@@ -1,18 +1,24 @@
 """The configuration check agrees with the real program: for the publisher kit, served as
 the program fetches it, the caption that pdrop2-check says the program runs with is the
-title of the program's window, and the installer it accepts is the one the program's own
-signature check accepts."""
+title of the program's window, also when the server refuses one of the files or one
+arrives after the start-up minute; a picture the program gives up (a slow redirect, a long
+wait) the check gives up too; the installer it accepts is the one the program's own
+signature check accepts, and one past the build's limit is one both give up."""
 
 import importlib.machinery
 import importlib.util
+import os
 import re
 import shutil
+import subprocess
 from pathlib import Path
 
 from harness import EXE, GAME_NUMBER, PUBLISHER, SERVER_ROOT, Display, Scenario, signed_installer, wait_for
 
 ROOT = Path(__file__).resolve().parents[2]
 CHECK_EXE = EXE.with_name("pdrop2-check.exe")
+# The Linux check, which emulates the program's transfer rules with its own HTTP client.
+NATIVE_CHECK = Path(os.environ.get("PDROP_NATIVE_CHECK") or ROOT / "build" / "native" / "pdrop2-check")
 INSTALLER_PATH = "/download/dazarad.exe"
 
 
@@ -58,16 +64,25 @@ class CheckAgreesWithTheProgram(Scenario):
     def env(self):
         return {"http_proxy": self.server.url("/")}
 
-    def run_check(self, installer="publisher"):
+    def run_check(self, installer="publisher", **answer):
         """pdrop2-check.exe, run in the same Windows, on the served kit with the installer
-        signed by `installer`: (exit code, report)."""
+        signed by `installer` (or served as `answer`): (exit code, report)."""
         out = self.prefix.work / "check.txt"
         base = f"{SERVER_ROOT}/pdrop2/"
-        self.server.route(INSTALLER_PATH, file=str(signed_installer(installer)))
+        self.server.route(INSTALLER_PATH, **(answer or {"file": str(signed_installer(installer))}))
         result = self.prefix.run("cmd", ["/c", f"{CHECK_EXE.name} --game {GAME_NUMBER} {base} > check.txt"],
                                  extra_env=self.env(), timeout=180)
         self.server.route(INSTALLER_PATH, hang=True)
-        return result.returncode, out.read_bytes().decode("gbk")
+        return result.returncode, out.read_bytes().decode("gbk").replace("\r\n", "\n")
+
+    def run_native_check(self):
+        """The Linux check on the same server, when it is built: its report, or None."""
+        if not NATIVE_CHECK.is_file():
+            return None
+        result = subprocess.run([str(NATIVE_CHECK), "--game", str(GAME_NUMBER), f"{SERVER_ROOT}/pdrop2/"],
+                                env=dict(os.environ, http_proxy=self.server.url("/")), capture_output=True,
+                                timeout=180)
+        return result.stdout.decode("utf-8", "replace")
 
     def checked_caption(self):
         """What the check says of the caption."""
@@ -75,27 +90,30 @@ class CheckAgreesWithTheProgram(Scenario):
         self.assertEqual(code, 0, report)
         return effective_value(report, "caption")
 
-    def window_caption(self):
-        """The title of the program's largest window: the progress window."""
+    def progress_window(self):
+        """The title and size of the program's largest window: the progress window."""
         proc = self.prefix.start(EXE, [], extra_env=self.env())
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
 
-        def progress_window():
+        def largest():
             best = None
             for window in self.display.xdotool("search", "--onlyvisible", "--class", "pdrop2.exe").stdout.split():
                 geometry = dict(line.split("=", 1) for line in
                                 self.display.xdotool("getwindowgeometry", "--shell", window).stdout.split()
                                 if "=" in line)
-                area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
-                if area > 16 * 16 and (best is None or area > best[0]):
-                    best = (area, window)
-            return best and best[1]
+                size = (int(geometry.get("WIDTH", 0)), int(geometry.get("HEIGHT", 0)))
+                if size[0] * size[1] > 16 * 16 and (best is None or size[0] * size[1] > best[0][0] * best[0][1]):
+                    best = (size, window)
+            return best
 
-        window = wait_for(progress_window, 90, interval=0.5)
-        self.assertTrue(window, "the progress window did not appear")
-        name = self.display.xdotool("getwindowname", window).stdout.rstrip("\n")
+        found = wait_for(largest, 150, interval=0.5)
+        self.assertTrue(found, "the progress window did not appear")
+        name = self.display.xdotool("getwindowname", found[1]).stdout.rstrip("\n")
         self.prefix.stop()
-        return name
+        return name, found[0]
+
+    def window_caption(self):
+        return self.progress_window()[0]
 
     def test_the_window_caption_is_the_one_the_check_reports(self):
         self.serve_kit()
@@ -111,6 +129,89 @@ class CheckAgreesWithTheProgram(Scenario):
         self.assertEqual((origin, caption), (f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}",
                                              "星砂传说 安装程序"))
         self.assertEqual(self.window_caption(), caption)
+
+    def test_a_file_the_server_refuses_is_left_out_by_both(self):
+        game_file = self.site / "pdrop2" / "games" / f"{GAME_NUMBER}.dat.in"
+        # The game's file names the newest version too: without it the program would hand
+        # over at once (quiet path), as the check would say.
+        text = game_file.read_text(encoding="utf-8").replace("[forceupdate]\n", "[forceupdate]\nlatest=1.6.5.2288\n", 1)
+        game_file.write_text(text + "caption=星砂传说 安装程序\n", encoding="utf-8")
+        self.serve_kit()
+        self.server.route("/pdrop2/pdrop.dat", status=503)
+        code, report = self.run_check()
+        self.assertEqual(code, 1, report)
+        self.assertRegex(report, r"(?m)^  error +pdrop\.dat +file-fetch +the file could not be fetched \(the server "
+                                 r"answered HTTP 503\)")
+        origin, caption = effective_value(report, "caption")
+        self.assertEqual(origin, f"games/{GAME_NUMBER}.dat:{self.line_of(game_file, 'caption=')}")
+        native = self.run_native_check()
+        if native is not None:
+            self.assertIn("file-fetch", native)
+            self.assertEqual(effective_value(native, "caption"), (origin, caption))
+        self.assertEqual(self.window_caption(), caption)
+
+    def test_a_background_the_program_gives_up_is_given_up_by_the_check(self):
+        """The program's limits on slow transfers, as the check applies them: the window
+        is laid out without the background picture in both."""
+        self.serve_kit()
+        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+            self.assertIn("\nwindow\n  390 x 200 without a frame", report)
+        self.assertEqual(self.progress_window()[1], (390, 200))
+        picture = (self.site / "pdrop2" / "background.png").read_bytes()
+        slow = {
+            # One progress window over the whole transfer, redirect included.
+            "a slow redirect, then a slow body": [
+                ("/pdrop2/background.png", dict(status=302, delay=20, headers={
+                    "Location": f"{SERVER_ROOT}/elsewhere/background.png"})),
+                ("/elsewhere/background.png", dict(body=picture, delay=15))],
+            # No single wait longer than 30 s.
+            "a pause of 34 s": [("/pdrop2/background.png", dict(body=picture, pause=[2048, 34]))],
+        }
+        for what, routes in slow.items():
+            with self.subTest(what):
+                for path, answer in routes:
+                    self.server.route(path, **answer)
+                reports = [self.run_check()[1], self.run_native_check()]
+                for report in filter(None, reports):
+                    # Given up, or (a wait past the limit) only a first part that does not decode.
+                    self.assertRegex(report, r"(?m)^  backgroundImg +pdrop\.dat:\d+ +(given up: |cut short|does not)")
+                    self.assertIn("inside a frame: no background picture is shown", report)
+                self.assertNotEqual(self.progress_window()[1], (390, 200))
+
+    def test_a_file_after_the_start_up_minute_is_left_out_by_both(self):
+        game_file = self.site / "pdrop2" / "games" / f"{GAME_NUMBER}.dat.in"
+        game_file.write_text(game_file.read_text(encoding="utf-8") + "caption=星砂传说 安装程序\n", encoding="utf-8")
+        self.serve_kit()
+        # Both move steadily (no stall, no long wait), but together take about 68 s of the
+        # program's shared minute: the game's file is still under way when it is up.
+        folder = self.site / "pdrop2"
+        self.server.route("/pdrop2/pdrop.dat", file=str(folder / "pdrop.dat"), throttle=80)
+        self.server.route(f"/pdrop2/games/{GAME_NUMBER}.dat", file=str(folder / "games" / f"{GAME_NUMBER}.dat"),
+                          throttle=60)
+        general_caption = ("pdrop.dat:" + str(self.line_of("pdrop2/pdrop.dat.in", "caption=")), "澜川下载器 2010")
+        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+            self.assertRegex(report, rf"(?m)^  games/{GAME_NUMBER}\.dat +given up: still under way")
+            self.assertEqual(effective_value(report, "caption"), general_caption)
+            self.assertIn("inside a frame: no background picture is shown", report)
+        # The program: the general file's caption, and no picture asked for after the minute.
+        name, size = self.progress_window()
+        self.assertEqual(name, general_caption[1])
+        self.assertNotEqual(size, (390, 200))
+
+    def test_an_installer_past_the_builds_limit_is_given_up_by_both(self):
+        self.serve_kit()
+        # Announced past the limit: refused before a byte of the body is read.
+        too_large = dict(body=b"MZ", content_length=600 * 1024 * 1024)
+        code, report = self.run_check(**too_large)
+        self.assertEqual(code, 1, report)
+        self.assertIn(f"the built-in installer at {SERVER_ROOT}{INSTALLER_PATH} has more than "
+                      "536870912 bytes, the build's limit", report)
+        log = self.enable_log()
+        self.server.route(INSTALLER_PATH, **too_large)
+        result = self.prefix.run(EXE, [], extra_env=self.env(), timeout=180)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(log.read_bytes().decode("gbk").splitlines(),
+                         ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
 
     def test_the_installer_is_checked_by_the_programs_own_signature_check(self):
         self.serve_kit()

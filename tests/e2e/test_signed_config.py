@@ -1,12 +1,13 @@
 """Signed configuration files: a program built with configuration keys loads only a file
-signed with one of them, for the name it asked for, not expired, and not older than one
-it accepted before; any other file counts as not fetched, as after a 404. A program
+signed with one of them, for the name it asked for, not expired, not older than one
+it accepted before and not below the build's minimum serial; any other file counts as not fetched, as after a 404. A program
 built without keys reads every file as before.
 
 The configuration served here names a newer version and forces the update, so a file
 that is loaded sends the program down the install path (it asks for the installer);
 a file that is not loaded leaves the installed copy current, and it gets the task."""
 
+import os
 import unittest
 
 from harness import EXE, GAME_NUMBER, KEYED_EXE, ONE_REGISTRY_VIEW, Scenario, StandIns, sign_config
@@ -15,6 +16,8 @@ INSTALLED = "1.0.0.1"
 NEWER = "[forceupdate]\nlatest=9.0.0.0\n0=1\n"
 GAME = f"games/{GAME_NUMBER}.dat"
 SERIALS_KEY = r"HKLM\Software\pdrop2\ConfigSerials"
+# The keyed program's PDROP_CONFIG_MIN_SERIAL.
+MIN_SERIAL = int(os.environ.get("PDROP_KEYED_MIN_SERIAL", "3"))
 
 
 @unittest.skipUnless(KEYED_EXE, "built without the keyed program (PDROP_KEYED_TEST_PROGRAM=OFF)")
@@ -88,6 +91,9 @@ class SignedConfiguration(Scenario):
             ("expired", sign_config(NEWER, "pdrop.dat", 5, expires="2020-01-01T00:00:00Z"), "expired"),
             ("the game's file served as the general file", sign_config(NEWER, GAME, 5), "signed for another file"),
             ("unsigned", NEWER.replace("\n", "\r\n").encode(), "not signed"),
+            # An old file played back to a machine that never accepted one.
+            ("below the build's minimum serial", sign_config(NEWER, "pdrop.dat", MIN_SERIAL - 1),
+             f"serial {MIN_SERIAL - 1} is below the build's minimum {MIN_SERIAL}"),
         ]
         for what, data, reason in cases:
             with self.subTest(what):

@@ -198,18 +198,32 @@ TEST(ConfigurationCheck, AFilePastTheReadersCapIsIgnoredWhole) {
   EXPECT_NE(run.report.find("latest            games/18.dat:2"), std::string::npos) << run.report;
 }
 
-TEST(ConfigurationCheck, FilesThatCannotBeReadEndTheCheck) {
+TEST(ConfigurationCheck, FilesThatCannotBeReadAreLeftOutAsTheProgramLeavesThem) {
   FakeServer noFiles(std::nullopt, std::nullopt);
   CheckRun run = CheckSite(noFiles);
   EXPECT_EQ(run.exitCode, kUnreadable);
   EXPECT_EQ(run.problem, std::string("cannot read ") + kBase + kGeneral + " nor " + kBase + kGame +
                              ": there are no such files");
 
-  FakeServer failingGame("", std::nullopt);
-  failingGame.Answer(kGame, FetchResult{500, "", ""});
-  run = CheckSite(failingGame);
+  // Neither file arrived: nothing to check.
+  FakeServer failingBoth(std::nullopt, std::nullopt);
+  failingBoth.Answer(kGame, FetchResult{500, "", ""});
+  run = CheckSite(failingBoth);
   EXPECT_EQ(run.exitCode, kUnreadable);
-  EXPECT_NE(run.problem.find("HTTP 500"), std::string::npos) << run.problem;
+  EXPECT_EQ(run.problem, std::string("cannot read ") + kBase + kGame + ": the server answered HTTP 500");
+
+  // One file fails: the program goes on with the other, and so does the check.
+  const std::string latest = "[forceupdate]\nlatest=1.0.0.0\n";
+  const FetchResult failures[] = {{500, "", ""}, {403, "", ""}, {0, "", "connection refused"}};
+  for (const FetchResult& failure : failures) {
+    FakeServer failingGame(latest, std::nullopt);
+    failingGame.Answer(kGame, failure);
+    run = CheckSite(failingGame);
+    EXPECT_EQ(run.exitCode, kErrorsFound) << run.problem;
+    EXPECT_EQ(Places(WithoutTextBlockOverflow(run.findings)), (std::vector<Where>{{kError, "file-fetch", kGame, 0}}))
+        << Describe(run.findings);
+    EXPECT_NE(run.report.find("latest            pdrop.dat:2"), std::string::npos) << run.report;
+  }
 
   // The program runs on either file alone.
   for (const bool generalMissing : {true, false}) {
@@ -265,7 +279,46 @@ TEST(ConfigurationCheck, FetchesThatOutlastTheProgramsTimeLimitsAreErrors) {
     ASSERT_EQ(Places(found), (std::vector<Where>{{kError, "slow", kGeneral, 4}})) << Describe(run.findings);
     EXPECT_NE(found[0].message.find("take 60.0 s up to the end of this one (headerImg)"), std::string::npos)
         << found[0].message;
+    // What arrives after the minute is not shown, and nothing is asked for after it.
+    EXPECT_NE(run.report.find("headerImg      pdrop.dat:4  given up: still under way when the start-up minute was up"),
+              std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("backgroundImg  pdrop.dat:5  given up: not asked for: the start-up minute was used up"),
+              std::string::npos)
+        << run.report;
   }
+  {
+    // A file that arrives after the minute is not loaded.
+    FakeServer server(general, "[ui]\ncaption=late\n");
+    FetchResult slow{200, general, ""};
+    slow.elapsedMs = 59000;
+    server.Answer(kGeneral, slow);
+    FetchResult late{200, "[ui]\ncaption=late\n", ""};
+    late.elapsedMs = 2000;
+    server.Answer(kGame, late);
+    const CheckRun run = CheckSite(server);
+    EXPECT_NE(run.report.find("games/18.dat  given up: still under way when the start-up minute was up"),
+              std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("caption           built-in"), std::string::npos) << run.report;
+    EXPECT_EQ(Places(WithoutLayout(run.findings)), (std::vector<Where>{{kError, "slow", kGame, 0}}))
+        << Describe(run.findings);
+  }
+}
+
+// The check runs on the publisher's machine, not the player's Windows: what depends on
+// that Windows is said in the report, only where it matters.
+TEST(ConfigurationCheck, WhatOnlyThePlayersWindowsCanTellIsSaid) {
+  const std::string file = "[forceupdate]\nlatest=1.0.0.0\n";
+  const Fetcher server = [&](const std::string& address) {
+    return address.find(".dat") != std::string::npos ? FetchResult{200, file, ""} : FetchResult{404, "", ""};
+  };
+  const CheckRun plain = RunCheck(Site::Address(kBase), 18, server);
+  EXPECT_EQ(plain.report.find("what the check cannot know"), std::string::npos) << plain.report;
+  const CheckRun secure = RunCheck(Site::Address("https://test.example/pdrop2/"), 18, server);
+  EXPECT_NE(secure.report.find("what the check cannot know\n  https was judged by this machine's TLS and its roots"),
+            std::string::npos)
+      << secure.report;
 }
 
 TEST(ConfigurationCheck, ABaseAddressIsTakenAsTheProgramTakesItsCommandLine) {

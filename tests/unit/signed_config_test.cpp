@@ -67,6 +67,19 @@ TEST(SignedConfigFormat, MalformedAndUnsignedFiles) {
       {Body("pdrop.dat", "5", ";pdrop2-file\r\n") + sig, FormatError::kMalformed, "line 3: a pdrop2- line without"},
       {Body("pdrop.dat", "5", sig + "\r\n") + sig, FormatError::kMalformed,
        "line 3: a signature line that is not the last line"},
+      {Body("pdrop.dat", "5", ";pdrop2-sha256=http://a/b.png " + std::string(63, 'a') + "\r\n") + sig,
+       FormatError::kMalformed, "line 3: pdrop2-sha256 is not an address, a blank and 64 hexadecimal digits"},
+      {Body("pdrop.dat", "5", ";pdrop2-sha256=http://a/b.png " + std::string(63, 'a') + "g\r\n") + sig,
+       FormatError::kMalformed, "pdrop2-sha256 is not"},
+      {Body("pdrop.dat", "5", ";pdrop2-sha256=" + std::string(64, 'a') + "\r\n") + sig, FormatError::kMalformed,
+       "pdrop2-sha256 is not"},
+      {Body("pdrop.dat", "5", ";pdrop2-sha256= " + std::string(64, 'a') + "\r\n") + sig, FormatError::kMalformed,
+       "pdrop2-sha256 is not"},
+      {Body("pdrop.dat", "5",
+            ";pdrop2-sha256=http://a/b.png " + std::string(64, 'a') + "\r\n;pdrop2-sha256=http://a/b.png " +
+                std::string(64, 'b') + "\r\n") +
+           sig,
+       FormatError::kMalformed, "line 4: a second pdrop2-sha256 line for one address"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -93,7 +106,25 @@ TEST(SignedConfigFormat, WellFormedFileGivesItsFieldsAndTheBytesBeforeTheSignatu
     EXPECT_EQ(file.expires, kJan2030);
     EXPECT_EQ(file.signedPart, body);
     EXPECT_EQ(file.signature.r, std::string(32, '\1'));
+    EXPECT_TRUE(file.pictures.empty());
   }
+}
+
+TEST(SignedConfigFormat, PictureLinesGiveAddressesAsWrittenAndTheirHashes) {
+  // The address is everything before the last blank, blanks and letter case kept.
+  const std::string body = Body("pdrop.dat", "5",
+                                ";pdrop2-sha256=http://a/Skin.PNG 00112233445566778899aabbccddeeff"
+                                "00112233445566778899AABBCCDDEEFF\r\n"
+                                ";pdrop2-sha256=http://a/my picture.jpg " + std::string(64, 'f') + "\r\n");
+  SignedFile file;
+  std::string problem;
+  ASSERT_EQ(ParseSignedFile(body + kWellFormedSignature, file, problem), FormatError::kNone) << problem;
+  ASSERT_EQ(file.pictures.size(), 2u);
+  EXPECT_EQ(file.pictures[0].address, "http://a/Skin.PNG");
+  const std::string half("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16);
+  EXPECT_EQ(file.pictures[0].sha256, half + half);
+  EXPECT_EQ(file.pictures[1].address, "http://a/my picture.jpg");
+  EXPECT_EQ(file.pictures[1].sha256, std::string(32, '\xff'));
 }
 
 TEST(SignedConfigFormat, UtcTimes) {
@@ -189,6 +220,7 @@ TEST(SignedConfigKeys, TheSettingHoldsUpToTwoP256Keys) {
   // A broken setting still demands signatures: it never opens the door to unsigned files.
   EXPECT_TRUE(ReadTrustedKeys("nonsense").required);
   EXPECT_TRUE(ReadTrustedKeys("nonsense").keys.empty());
+  EXPECT_EQ(ReadTrustedKeys(a.c_str(), 12).minimumSerial, 12u);
 }
 
 TEST(SignedConfigJudge, OnlyASignedFreshFileForTheRequestedNameIsAccepted) {
@@ -223,6 +255,15 @@ TEST(SignedConfigJudge, OnlyASignedFreshFileForTheRequestedNameIsAccepted) {
       {"expired now", publisher.Sign(Body("pdrop.dat", "6", ";pdrop2-expires=2030-01-01T00:00:00Z\r\n")), general,
        false, "expired"},
       {"lower serial", publisher.Sign(Body("pdrop.dat", "4")), general, false, "serial 4 is lower than 5"},
+      // The build's floor holds where the machine kept no serial, and over a lower one.
+      {"at the floor on a fresh machine", publisher.Sign(Body("pdrop.dat", "3")), {"pdrop.dat", kJan2030, 0, 3}, true,
+       ""},
+      {"below the floor on a fresh machine", publisher.Sign(Body("pdrop.dat", "2")), {"pdrop.dat", kJan2030, 0, 3},
+       false, "serial 2 is below the build's minimum 3"},
+      {"below the floor, above the kept serial", publisher.Sign(Body("pdrop.dat", "6")),
+       {"pdrop.dat", kJan2030, 5, 9}, false, "serial 6 is below the build's minimum 9"},
+      {"above the floor, below the kept serial", publisher.Sign(Body("pdrop.dat", "6")),
+       {"pdrop.dat", kJan2030, 7, 3}, false, "serial 6 is lower than 7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

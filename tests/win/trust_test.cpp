@@ -1,8 +1,11 @@
 // The signature check on real signed files. tools/make-test-signing (the ctest fixture
 // win.trust_samples) makes copies of a program that exits with 7: unsigned, signed by
 // the publisher, by a foreign signer (CN "测试发行商") under the same CA, self-signed
-// with the publisher's name, publisher-signed with a code byte flipped, and
-// publisher-signed with data hidden in the certificate table; the test prefix trusts that CA.
+// with the publisher's name, publisher-signed with a code byte flipped, publisher-signed
+// with data hidden in the certificate table, and signed with the publisher's name by two
+// more authorities: one the machine trusts but no build pins ("impostor"), one only the
+// user's own Root store holds ("userroot"). The test prefix trusts the CA and the first
+// of them machine-wide; PDROP_TEST_CA_PIN is the CA's pin.
 #include <windows.h>
 #include <shellapi.h>
 #include <gtest/gtest.h>
@@ -36,10 +39,21 @@ struct Case {
   std::string publisher;
   bool accepted;
   std::string reason;  // how the refusal's text starts
+  std::string pins = "";  // the publisher's pins setting
 };
+
+std::string TestCaPin() {
+  const char* pin = std::getenv("PDROP_TEST_CA_PIN");
+  return pin ? pin : "";
+}
+
+install::Publisher NameOnly(const std::string& name) { return install::ReadPublisher(name.c_str(), ""); }
 
 TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
   const std::string publisher = build::kPublisher;
+  const std::string pinned = TestCaPin();
+  ASSERT_EQ(pinned.size(), 64u) << "PDROP_TEST_CA_PIN is not set: run through ctest";
+  const std::string otherPin(64, 'a');
   const std::string wrongSigner = std::string("signer ") + publisher + " is not the publisher";
   std::vector<Case> cases = {
       {"publisher.exe", publisher, true, ""},
@@ -55,6 +69,20 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
       {"publisher.exe", publisher.substr(0, publisher.size() - 1), false, wrongSigner},
       {"publisher.exe", publisher + " Ltd", false, wrongSigner},
       {"publisher.exe", "", false, "no publisher"},
+      // Roots come from the machine alone: one that only the user trusts makes nobody
+      // the publisher, pinned or not.
+      {"userroot.exe", publisher, false, "signer not trusted"},
+      {"userroot.exe", publisher, false, "signer not trusted", pinned},
+      // Without pins the name decides, whichever trusted authority issued it; with
+      // them, a key of the chain must be pinned: the test CA's is, the other's is not.
+      {"impostor.exe", publisher, true, ""},
+      {"impostor.exe", publisher, false, "no key in the signer's chain is pinned", pinned},
+      {"publisher.exe", publisher, true, "", pinned},
+      {"publisher.exe", publisher, true, "", otherPin + ";" + pinned},
+      {"publisher.exe", publisher, false, "no key in the signer's chain is pinned", otherPin},
+      {"publisher.exe", publisher, false, "the build's publisher pins are not usable", "not a pin"},
+      // A pin does not stand in for the name.
+      {"foreign.exe", publisher, false, std::string("signer ") + kForeign + " is not the publisher", pinned},
   };
   // Letter case matters too.
   for (size_t i = 0; i < publisher.size(); ++i) {
@@ -68,10 +96,11 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
   }
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " for publisher \"" + c.publisher + "\"");
+    SCOPED_TRACE(std::string(c.file) + " for publisher \"" + c.publisher + "\", pins \"" + c.pins + "\"");
     platform::FileHandle held;
     std::string reason;
-    EXPECT_EQ(install::OpenVerifiedProgram(Sample(c.file), c.publisher.c_str(), held, &reason),
+    const install::Publisher who = install::ReadPublisher(c.publisher.c_str(), c.pins.c_str());
+    EXPECT_EQ(install::OpenVerifiedProgram(Sample(c.file), who, held, &reason),
               c.accepted)
         << reason;
     EXPECT_EQ(static_cast<bool>(held), c.accepted);
@@ -84,7 +113,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
 TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
   const std::string path = Sample("publisher.exe");
   platform::FileHandle held;
-  ASSERT_TRUE(install::OpenVerifiedProgram(path, build::kPublisher, held, nullptr));
+  ASSERT_TRUE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, nullptr));
 
   platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -124,7 +153,7 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   ASSERT_TRUE(writer) << GetLastError();
   platform::FileHandle held;
   std::string reason;
-  EXPECT_FALSE(install::OpenVerifiedProgram(path, build::kPublisher, held, &reason));
+  EXPECT_FALSE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, &reason));
   EXPECT_FALSE(held);
   EXPECT_EQ(reason, "cannot open the file, error 32");
 }
@@ -139,7 +168,7 @@ TEST_F(TrustTest, TakesAProgramReachedThroughALinkByThePathItsHandleNames) {
   platform::FileHandle held;
   std::string reason;
   const std::string viaLink = Sample("reparse") + "\\link\\publisher.exe";
-  ASSERT_TRUE(install::OpenVerifiedProgram(viaLink, build::kPublisher, held, &reason)) << reason;
+  ASSERT_TRUE(install::OpenVerifiedProgram(viaLink, NameOnly(build::kPublisher), held, &reason)) << reason;
   const std::string started = install::HeldProgramPath(held.get(), viaLink);
   EXPECT_EQ(_stricmp(started.c_str(), target.c_str()), 0) << started;
   EXPECT_FALSE(DeleteFileA(target.c_str())) << "the file is not held";
@@ -147,7 +176,7 @@ TEST_F(TrustTest, TakesAProgramReachedThroughALinkByThePathItsHandleNames) {
 
   std::string upper = target;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(install::OpenVerifiedProgram(upper, build::kPublisher, held, &reason)) << reason;
+  ASSERT_TRUE(install::OpenVerifiedProgram(upper, NameOnly(build::kPublisher), held, &reason)) << reason;
   EXPECT_EQ(install::HeldProgramPath(held.get(), upper), upper);
   held.reset();
   DeleteFileA(target.c_str());

@@ -1,0 +1,134 @@
+#include "install/machine_chain_win.h"
+
+#include "platform/sha256.h"
+#include "platform/system_library_win.h"
+
+namespace install {
+namespace {
+
+// crypt32.dll is not a KnownDLL: loaded from System32, never imported.
+struct ChainApi {
+  platform::SystemLibrary crypt32{L"crypt32.dll"};
+  decltype(&::CertOpenStore) openStore = crypt32.Get<decltype(openStore)>("CertOpenStore");
+  decltype(&::CertCloseStore) closeStore = crypt32.Get<decltype(closeStore)>("CertCloseStore");
+  decltype(&::CertCreateCertificateChainEngine) createEngine =
+      crypt32.Get<decltype(createEngine)>("CertCreateCertificateChainEngine");
+  decltype(&::CertFreeCertificateChainEngine) freeEngine =
+      crypt32.Get<decltype(freeEngine)>("CertFreeCertificateChainEngine");
+  decltype(&::CertGetCertificateChain) getChain = crypt32.Get<decltype(getChain)>("CertGetCertificateChain");
+  decltype(&::CertFreeCertificateChain) freeChain = crypt32.Get<decltype(freeChain)>("CertFreeCertificateChain");
+  decltype(&::CertVerifyCertificateChainPolicy) policy =
+      crypt32.Get<decltype(policy)>("CertVerifyCertificateChainPolicy");
+  decltype(&::CryptEncodeObjectEx) encode = crypt32.Get<decltype(encode)>("CryptEncodeObjectEx");
+
+  bool complete() const {
+    return openStore && closeStore && createEngine && freeEngine && getChain && freeChain && policy && encode;
+  }
+};
+
+// A handle released through the loaded library.
+template <typename Handle, typename Release>
+class Scoped {
+ public:
+  Scoped(Handle handle, Release release) : handle_(handle), release_(release) {}
+  ~Scoped() {
+    if (handle_) release_(handle_);
+  }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  Handle get() const { return handle_; }
+
+ private:
+  Handle handle_;
+  Release release_;
+};
+template <typename Handle, typename Release>
+Scoped(Handle, Release) -> Scoped<Handle, Release>;
+
+std::string Hex(DWORD code) {
+  char text[] = "(0x00000000)";
+  for (int i = 0; i < 8; ++i) text[10 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
+  return text;
+}
+
+// The DER SubjectPublicKeyInfo of a certificate, hashed.
+std::string KeyHash(const ChainApi& api, PCCERT_CONTEXT cert) {
+  BYTE* der = nullptr;
+  DWORD size = 0;
+  if (!api.encode(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &cert->pCertInfo->SubjectPublicKeyInfo,
+                  CRYPT_ENCODE_ALLOC_FLAG, nullptr, &der, &size)) {
+    return {};
+  }
+  const platform::LocalMemory owned(der);
+  return platform::Sha256(std::string_view(reinterpret_cast<const char*>(der), size));
+}
+
+}  // namespace
+
+std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FILETIME& asOf,
+                              std::vector<std::string>& keyHashes) {
+  keyHashes.clear();
+  const ChainApi api;
+  if (!api.complete()) return "signature check unavailable";
+
+  // The machine's Root store holds its own, the enterprise's and the group policy's roots.
+  const Scoped roots(api.openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                   CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_READONLY_FLAG |
+                                       CERT_STORE_OPEN_EXISTING_FLAG,
+                                   L"Root"),
+                     [&api](HCERTSTORE store) { api.closeStore(store, 0); });
+  if (!roots.get()) return "the machine's roots cannot be read " + Hex(::GetLastError());
+  // The issuing authorities the signature brings along; they are trusted through a root only.
+  const Scoped carried(api.openStore(CERT_STORE_PROV_MSG, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, 0, message),
+                       [&api](HCERTSTORE store) { api.closeStore(store, 0); });
+
+  // A restricted root store is trusted only where the user's root store (which holds the
+  // machine's) agrees: together, the machine's roots and no others.
+  CERT_CHAIN_ENGINE_CONFIG config{};
+  config.cbSize = sizeof config;
+  config.hRestrictedRoot = roots.get();
+  config.dwFlags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+  HCERTCHAINENGINE rawEngine = nullptr;
+  if (!api.createEngine(&config, &rawEngine)) return "no chain engine " + Hex(::GetLastError());
+  const Scoped engine(rawEngine, api.freeEngine);
+
+  LPSTR codeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
+  CERT_CHAIN_PARA para{};
+  para.cbSize = sizeof para;
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = codeSigning;
+  // Revocation only from what is cached: a look-up on the network could keep the window
+  // from appearing for minutes.
+  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
+                      CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+  FILETIME when = asOf;
+  PCCERT_CHAIN_CONTEXT rawChain = nullptr;
+  if (!api.getChain(engine.get(), signer, &when, carried.get(), &para, flags, nullptr, &rawChain) || !rawChain) {
+    return "signer not trusted " + Hex(::GetLastError());
+  }
+  const Scoped chain(rawChain, api.freeChain);
+
+  if (chain.get()->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) return "signer revoked";
+  CERT_CHAIN_POLICY_PARA policyPara{};
+  policyPara.cbSize = sizeof policyPara;
+  policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  if (!api.policy(CERT_CHAIN_POLICY_AUTHENTICODE, chain.get(), &policyPara, &status)) {
+    return "signer not trusted " + Hex(::GetLastError());
+  }
+  if (status.dwError == static_cast<DWORD>(CRYPT_E_REVOKED)) return "signer revoked";
+  if (status.dwError != ERROR_SUCCESS) return "signer not trusted " + Hex(status.dwError);
+
+  const CERT_SIMPLE_CHAIN* simple = chain.get()->cChain ? chain.get()->rgpChain[0] : nullptr;
+  for (DWORD i = 0; simple && i < simple->cElement; ++i) {
+    std::string hash = KeyHash(api, simple->rgpElement[i]->pCertContext);
+    if (hash.empty()) return "a key in the signer's chain cannot be read";
+    keyHashes.push_back(std::move(hash));
+  }
+  if (keyHashes.empty()) return "no signer certificate";
+  return {};
+}
+
+}  // namespace install
