@@ -1,6 +1,11 @@
 # MinGW build: the program, its Win32 edge, the Windows-side tests under Wine,
 # the stand-ins of the main downloader's programs and the end-to-end scenarios.
 set(PRODUCT_FLAGS -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
+# Each object would otherwise keep private copies of the string members it uses: -Os
+# folds a constructor's two entry points into one local body, and scalar-replacement
+# clones are local too, so the linker cannot merge them (8 KB of the release exe).
+# Globals set to zero stay out of the file only without data sections on this target.
+list(APPEND PRODUCT_FLAGS -fno-declone-ctor-dtor -fno-ipa-sra -fno-data-sections)
 # The PE linker keeps every unwind table entry and, through it, every function; the
 # 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not.
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
@@ -30,6 +35,12 @@ product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables.
+set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+set(DISCARD_UNWIND_TABLES ${CMAKE_SOURCE_DIR}/cmake/discard-unwind-tables.ld)
+if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
+  list(APPEND PRODUCT_LINK -Wl,-T,${DISCARD_UNWIND_TABLES})
+endif()
 
 # The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
 set(SAMPLE_CONFIG_GBK ${CMAKE_BINARY_DIR}/generated/sample_config.ini)
@@ -47,8 +58,8 @@ add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GU
 product_code(pdrop2)
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 # The link map tells where the bytes come from (tools/size-breakdown).
-target_link_options(pdrop2 PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>
-  -Wl,-Map=${CMAKE_BINARY_DIR}/pdrop2.map)
+target_link_options(pdrop2 PRIVATE ${PRODUCT_LINK} -Wl,-Map=${CMAKE_BINARY_DIR}/pdrop2.map)
+set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
 
 # The same program with configuration keys, for the demo and the scenarios of signed
 # configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
@@ -101,7 +112,8 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
                  ${KEYED_TRUST_SOURCE})
   product_code(pdrop2-keyed)
   target_link_libraries(pdrop2-keyed PRIVATE pdrop_win)
-  target_link_options(pdrop2-keyed PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+  target_link_options(pdrop2-keyed PRIVATE ${PRODUCT_LINK})
+  set_target_properties(pdrop2-keyed PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
 endif()
 
 include(cmake/check.cmake)
