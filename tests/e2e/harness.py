@@ -3,6 +3,7 @@ pdrop2.exe run in it, the stand-in programs put in place, and readers for what a
 person or a peer would see afterwards (exit code, run log, records, registry, files)."""
 
 import fcntl
+import hashlib
 import os
 import shutil
 import struct
@@ -107,6 +108,14 @@ def trust_user_root(prefix_path, env):
                    capture_output=True, timeout=300)
 
 
+def signed_after(made, source):
+    """Whether `made` was signed from `source` as it is, with the test authorities as
+    they are: a set made anew (ca.der is its last file) signs everything again."""
+    if not made.exists():
+        return False
+    return made.stat().st_mtime >= max(source.stat().st_mtime, (signing_dir() / "ca.der").stat().st_mtime)
+
+
 def signed_installer(who="publisher"):
     """The stand-in installer as served: signed by "publisher", "foreign", "untrusted",
     "impostor" (the publisher's name from another authority the machine trusts) or
@@ -115,7 +124,7 @@ def signed_installer(who="publisher"):
     "unstartable" (made for another processor, then signed by the publisher)."""
     final = E2E / f"installer-{who}.exe"
     source = BUILD / "standin_installer.exe"
-    if final.exists() and final.stat().st_mtime >= source.stat().st_mtime:
+    if signed_after(final, source):
         return final
     # Made aside and moved in whole: scenarios running side by side may ask for it too.
     out = final.with_name(f"installer-{who}.{os.getpid()}.exe")
@@ -150,7 +159,7 @@ def signed_standin(name, version=None, who="publisher"):
     the signature, which any later change would break."""
     source = BUILD / f"standin_{name}.exe"
     out = E2E / "signed" / f"{name}-{version or 'as-built'}-{who}.exe"
-    if out.exists() and out.stat().st_mtime >= source.stat().st_mtime:
+    if signed_after(out, source):
         return out
     out.parent.mkdir(parents=True, exist_ok=True)
     image = source.read_bytes()
@@ -252,9 +261,13 @@ class WinePrefix:
         template.parent.mkdir(parents=True, exist_ok=True)
         with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            # Named after what the template holds, so a template made before a change is made anew.
+            # Named after what the template holds, and holding the roots it trusts, so a
+            # template made before a change, or before the test authorities were made anew,
+            # is made anew.
+            roots = [signing_dir() / "ca.der", signing_dir() / "other-ca.der", tls_dir() / "tls-ca.der"]
+            roots_id = hashlib.sha256(b"".join(root.read_bytes() for root in roots)).hexdigest()
             booted = template / ".booted-unmanaged"
-            if not booted.exists():
+            if not booted.exists() or booted.read_text() != roots_id:
                 shutil.rmtree(template, ignore_errors=True)
                 env = dict(os.environ, WINEPREFIX=str(template), LOCPATH=str(DEPS / "locale"),
                            LC_ALL="zh_CN.UTF-8", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -275,7 +288,7 @@ class WinePrefix:
                 # authorities are roots in every scenario's prefix.
                 trust_roots(template, env, [signing_dir(), tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
-                booted.touch()
+                booted.write_text(roots_id)
         return template
 
     def show_on(self, display):

@@ -8,6 +8,7 @@ that is loaded sends the program down the install path (it asks for the installe
 a file that is not loaded leaves the installed copy current, and it gets the task."""
 
 import os
+import time
 import unittest
 
 from harness import EXE, GAME_NUMBER, KEYED_EXE, ONE_REGISTRY_VIEW, Scenario, StandIns, sign_config
@@ -53,8 +54,13 @@ class SignedConfiguration(Scenario):
         """The highest serial recorded for `name` (a REG_QWORD in the 32-bit view), or None."""
         exported = self.prefix.work / "serials.reg"
         exported.unlink(missing_ok=True)
-        answer = self.prefix.reg("export", SERIALS_KEY, self.prefix.windows_path(exported), "/reg:32", "/y")
-        if answer.returncode != 0:
+        # reg.exe now and then fails on a busy machine: a missing key fails every time.
+        for _ in range(3):
+            answer = self.prefix.reg("export", SERIALS_KEY, self.prefix.windows_path(exported), "/reg:32", "/y")
+            if answer.returncode == 0:
+                break
+            time.sleep(1)
+        else:
             return None
         values = dict(line.split("=", 1) for line in exported.read_bytes().decode("utf-16").splitlines() if "=" in line)
         value = values.get(f'"{name}"')
