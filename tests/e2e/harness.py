@@ -70,12 +70,20 @@ MSG_WINDOW_CLASS = "Tkvna_downloader_MsgWin"
 PUBLISHER = os.environ.get("PDROP_PUBLISHER", "Example Game Publisher")
 
 
+def make_test_signing(*args, env=None):
+    """Runs tools/make-test-signing; a failure says what the tool said."""
+    done = subprocess.run([str(TOOLS / "make-test-signing"), *map(str, args)], env=env, capture_output=True,
+                          text=True, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError(f"make-test-signing {args[0]} failed (exit {done.returncode}): "
+                           f"{(done.stderr or done.stdout).strip()}")
+
+
 def signing_dir():
     """The test code-signing authorities and leaves of the build (tools/make-test-signing
     certs): made when the build is configured, as the keyed program pins the test CA."""
     path = Path(os.environ.get("PDROP_TEST_SIGNING") or (KEYED_EXE or EXE).parent / "test-signing")
-    subprocess.run([str(TOOLS / "make-test-signing"), "certs", str(path), PUBLISHER],
-                   check=True, capture_output=True, timeout=300)
+    make_test_signing("certs", path, PUBLISHER)
     return path
 
 
@@ -83,8 +91,7 @@ def tls_dir():
     """The test web authority and the server certificates, made once per build:
     tls-server.crt/.key chain to the authority, tls-untrusted.crt/.key to nothing."""
     path = BUILD / "e2e" / "tls"
-    subprocess.run([str(TOOLS / "make-test-signing"), "tls", str(path)], check=True, capture_output=True,
-                   timeout=300)
+    make_test_signing("tls", path)
     return path
 
 
@@ -96,16 +103,13 @@ def tls_files(trusted=True):
 
 def trust_roots(prefix_path, env, roots):
     """Makes the root certificates (DER files) trusted machine-wide in a prefix."""
-    subprocess.run([str(TOOLS / "make-test-signing"), "trust", *map(str, roots)],
-                   env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM), check=True,
-                   capture_output=True, timeout=300)
+    make_test_signing("trust", *roots, env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM))
 
 
 def trust_user_root(prefix_path, env):
     """Makes the test authority "user-ca" a root of the current user's store only."""
-    subprocess.run([str(TOOLS / "make-test-signing"), "trust-user", str(signing_dir())],
-                   env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM), check=True,
-                   capture_output=True, timeout=300)
+    make_test_signing("trust-user", signing_dir(),
+                      env=dict(env, PDROP_WINEPREFIX=str(prefix_path), PDROP_PLATFORM=PLATFORM))
 
 
 def signed_after(made, source):
@@ -136,8 +140,7 @@ def signed_installer(who="publisher"):
         struct.pack_into("<H", data, pe + 4, 0x01C4)  # ARM Thumb-2: no x86 system starts it
         unsigned = out.with_suffix(".unsigned")
         unsigned.write_bytes(bytes(data))
-        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), "publisher", str(unsigned),
-                        str(out)], check=True, capture_output=True, timeout=300)
+        make_test_signing("sign", signing_dir(), "publisher", unsigned, out)
         unsigned.unlink()
     elif who == "tampered":
         data = bytearray(signed_installer("publisher").read_bytes())
@@ -147,8 +150,7 @@ def signed_installer(who="publisher"):
         data[raw_pointer + raw_size // 2] ^= 0xFF
         out.write_bytes(bytes(data))
     else:
-        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(source), str(out)],
-                       check=True, capture_output=True, timeout=300)
+        make_test_signing("sign", signing_dir(), who, source, out)
     out.replace(final)
     return final
 
@@ -172,8 +174,7 @@ def signed_standin(name, version=None, who="publisher"):
     if who == "unsigned":
         unsigned.replace(made)
     else:
-        subprocess.run([str(TOOLS / "make-test-signing"), "sign", str(signing_dir()), who, str(unsigned), str(made)],
-                       check=True, capture_output=True, timeout=300)
+        make_test_signing("sign", signing_dir(), who, unsigned, made)
         unsigned.unlink()
     made.replace(out)
     return out
