@@ -635,11 +635,13 @@ def close_to(expected, tolerance=12):
 
 def make_picture(path, width, height, color):
     """A plain picture of one colour, in the format its extension names; made aside and
-    moved in whole, as scenarios running side by side may serve the same one."""
+    moved in whole, as scenarios running side by side may serve the same one. The same
+    picture is always the same bytes (no time stamps): a scenario that signed its hash
+    may serve it after another scenario made it again."""
     path = Path(path)
     made = path.with_name(f".{os.getpid()}.{path.name}")
-    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:rgb{tuple(color)}", str(made)],
-                   check=True, timeout=60)
+    subprocess.run(["convert", "-size", f"{width}x{height}", f"xc:rgb{tuple(color)}",
+                    "-define", "png:exclude-chunk=date,time", str(made)], check=True, timeout=60)
     made.replace(path)
     return path
 
