@@ -130,6 +130,7 @@ def signed_installer(who="publisher"):
     source = BUILD / "standin_installer.exe"
     if signed_after(final, source):
         return final
+    E2E.mkdir(parents=True, exist_ok=True)  # the demo may sign before any scenario ran
     # Made aside and moved in whole: scenarios running side by side may ask for it too.
     out = final.with_name(f"installer-{who}.{os.getpid()}.exe")
     if who == "unsigned":
