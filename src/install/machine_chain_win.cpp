@@ -11,10 +11,6 @@ struct ChainApi {
   platform::SystemLibrary crypt32{L"crypt32.dll"};
   decltype(&::CertOpenStore) openStore = crypt32.Get<decltype(openStore)>("CertOpenStore");
   decltype(&::CertCloseStore) closeStore = crypt32.Get<decltype(closeStore)>("CertCloseStore");
-  decltype(&::CertCreateCertificateChainEngine) createEngine =
-      crypt32.Get<decltype(createEngine)>("CertCreateCertificateChainEngine");
-  decltype(&::CertFreeCertificateChainEngine) freeEngine =
-      crypt32.Get<decltype(freeEngine)>("CertFreeCertificateChainEngine");
   decltype(&::CertGetCertificateChain) getChain = crypt32.Get<decltype(getChain)>("CertGetCertificateChain");
   decltype(&::CertFreeCertificateChain) freeChain = crypt32.Get<decltype(freeChain)>("CertFreeCertificateChain");
   decltype(&::CertVerifyCertificateChainPolicy) policy =
@@ -22,7 +18,7 @@ struct ChainApi {
   decltype(&::CryptEncodeObjectEx) encode = crypt32.Get<decltype(encode)>("CryptEncodeObjectEx");
 
   bool complete() const {
-    return openStore && closeStore && createEngine && freeEngine && getChain && freeChain && policy && encode;
+    return openStore && closeStore && getChain && freeChain && policy && encode;
   }
 };
 
@@ -71,27 +67,11 @@ std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FI
   const ChainApi api;
   if (!api.complete()) return "signature check unavailable";
 
-  // The machine's Root store holds its own, the enterprise's and the group policy's roots.
-  const Scoped roots(api.openStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                   CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_READONLY_FLAG |
-                                       CERT_STORE_OPEN_EXISTING_FLAG,
-                                   L"Root"),
-                     [&api](HCERTSTORE store) { api.closeStore(store, 0); });
-  if (!roots.get()) return "the machine's roots cannot be read " + Hex(::GetLastError());
   // The issuing authorities the signature brings along; they are trusted through a root only.
   const Scoped carried(api.openStore(CERT_STORE_PROV_MSG, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, 0, message),
                        [&api](HCERTSTORE store) { api.closeStore(store, 0); });
-
-  // A restricted root store is trusted only where the user's root store (which holds the
-  // machine's) agrees: together, the machine's roots and no others.
-  CERT_CHAIN_ENGINE_CONFIG config{};
-  config.cbSize = sizeof config;
-  config.hRestrictedRoot = roots.get();
-  config.dwFlags = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
-  HCERTCHAINENGINE rawEngine = nullptr;
-  if (!api.createEngine(&config, &rawEngine)) return "no chain engine " + Hex(::GetLastError());
-  const Scoped engine(rawEngine, api.freeEngine);
-
+  // The local machine's engine builds on the machine's stores alone: its roots are the
+  // machine's own, the enterprise's and group policy's, never one only a user added.
   LPSTR codeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
@@ -104,7 +84,7 @@ std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FI
                       CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
   FILETIME when = asOf;
   PCCERT_CHAIN_CONTEXT rawChain = nullptr;
-  if (!api.getChain(engine.get(), signer, &when, carried.get(), &para, flags, nullptr, &rawChain) || !rawChain) {
+  if (!api.getChain(HCCE_LOCAL_MACHINE, signer, &when, carried.get(), &para, flags, nullptr, &rawChain) || !rawChain) {
     return "signer not trusted " + Hex(::GetLastError());
   }
   const Scoped chain(rawChain, api.freeChain);
