@@ -2,6 +2,7 @@
 // and never read as letters or digits.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -24,4 +25,16 @@ inline int AsciiHexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The bytes a run of hexadecimal digit pairs spells; empty when it is not one.
+inline std::string BytesFromHex(std::string_view hex) {
+  std::string bytes;
+  if (hex.size() % 2 != 0) return bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = AsciiHexValue(hex[i]), low = AsciiHexValue(hex[i + 1]);
+    if (high < 0 || low < 0) return {};
+    bytes.push_back(static_cast<char>(high << 4 | low));
+  }
+  return bytes;
 }

@@ -86,12 +86,8 @@ struct Metadata {
 bool ReadPictureHash(std::string_view value, SignedFile& file, std::string& problem) {
   const size_t blank = value.rfind(' ');
   const std::string_view hex = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
-  PictureHash picture{std::string(value.substr(0, blank == std::string_view::npos ? 0 : blank)), {}};
-  for (size_t i = 0; hex.size() == 64 && i < hex.size(); i += 2) {
-    const int high = AsciiHexValue(hex[i]), low = AsciiHexValue(hex[i + 1]);
-    if (high < 0 || low < 0) break;
-    picture.sha256.push_back(static_cast<char>(high << 4 | low));
-  }
+  PictureHash picture{std::string(value.substr(0, blank == std::string_view::npos ? 0 : blank)),
+                      hex.size() == 64 ? BytesFromHex(hex) : std::string()};
   if (picture.address.empty() || picture.sha256.size() != 32) {
     problem = "pdrop2-sha256 is not an address, a blank and 64 hexadecimal digits";
     return false;

@@ -12,12 +12,7 @@ bool ParsePublisherPins(std::string_view setting, std::vector<std::string>& pins
   for (size_t number = 1;; ++number) {
     const size_t end = setting.find(';');
     const std::string_view text = setting.substr(0, end);
-    std::string pin;
-    for (size_t i = 0; i + 1 < text.size() && text.size() == 2 * kPinBytes; i += 2) {
-      const int high = AsciiHexValue(text[i]), low = AsciiHexValue(text[i + 1]);
-      if (high < 0 || low < 0) break;
-      pin.push_back(static_cast<char>(high << 4 | low));
-    }
+    std::string pin = text.size() == 2 * kPinBytes ? BytesFromHex(text) : std::string();
     if (pin.size() != kPinBytes) {
       problem = "pin " + std::to_string(number) + " is not 64 hexadecimal digits";
       return false;
