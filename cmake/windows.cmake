@@ -240,10 +240,15 @@ foreach(src ${STANDIN_SOURCES})
   list(APPEND STANDIN_TARGETS ${name})
 endforeach()
 # The stand-in taskbar list: a COM server DLL that scenarios register for CLSID_TaskbarList.
-add_library(standin_taskbar_list SHARED ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.cpp)
+add_library(standin_taskbar_list SHARED ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.cpp
+  ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.def)
 set_target_properties(standin_taskbar_list PROPERTIES PREFIX "")
 target_link_options(standin_taskbar_list PRIVATE ${STATIC_LINK} -s)
 target_link_libraries(standin_taskbar_list PRIVATE ole32 uuid)
+if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
+  # The .def names the stdcall entry points undecorated, as COM looks them up.
+  target_link_options(standin_taskbar_list PRIVATE -Wl,--enable-stdcall-fixup)
+endif()
 list(APPEND STANDIN_TARGETS standin_taskbar_list)
 # The stand-in installer carries the stand-in main downloader and uninstaller inside it.
 add_dependencies(standin_installer standin_main_downloader standin_uninstaller)

@@ -431,11 +431,6 @@ class Resume(InstallPath):
         self.assertEqual(lines[-1], "Download dazarad.exe complete successful")
         self.assert_nothing_left_behind()
 
-    # Wine 8's pure 32-bit prefix hands the program a taskbar list of its own rather than
-    # the registered stand-in, so nothing is recorded there: the scenario then shows only
-    # that the download goes on as without a taskbar.
-    TASKBAR_RECORDED = PLATFORM != "win32"
-
     def taskbar_states(self):
         """The taskbar button's progress states in order, repeats left out, and its values."""
         states = []
@@ -463,11 +458,10 @@ class Resume(InstallPath):
         self.assertEqual(self.server.bytes_sent(INSTALLER_PATH), len(self.body))
         # Normal (2) while it runs, paused (8) between the attempts, none (0) once the
         # installer runs; the bar goes on from the bytes kept, never back.
-        if self.TASKBAR_RECORDED:
-            states, values = self.taskbar_states()
-            self.assertEqual(states, ["2", "8", "2", "0"])
-            self.assertEqual(values, sorted(values))
-            self.assertGreater(values[-1], 9000)
+        states, values = self.taskbar_states()
+        self.assertEqual(states, ["2", "8", "2", "0"])
+        self.assertEqual(values, sorted(values))
+        self.assertGreater(values[-1], 9000)
 
     def test_a_whole_new_body_starts_over(self):
         cases = {
@@ -513,8 +507,7 @@ class Resume(InstallPath):
         self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
         self.assertEqual(self.asked(), [None, f"bytes={quarter}-", f"bytes={2 * quarter}-"])
         self.assertEqual(self.standins.installer.lines(), [])
-        if self.TASKBAR_RECORDED:
-            self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
+        self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
         self.assert_nothing_left_behind()
 
 
