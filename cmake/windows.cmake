@@ -279,15 +279,40 @@ if(PDROP_PLATFORM STREQUAL "win32")
   endforeach()
 endif()
 set(E2E_ENV "PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER};PDROP_KEYED_EXE=${KEYED_PROGRAM};PDROP_CONFIG_TEST_KEYS=${KEYED_PROGRAM_KEYS};PDROP_DEMO_KEY=${DEMO_CONFIG_KEY};PDROP_TEST_SIGNING=${KEYED_PROGRAM_SIGNING};PDROP_KEYED_MIN_SERIAL=${KEYED_MIN_SERIAL}")
+# Every scenario is a test of its own: scenarios mostly wait (downloads paced to be
+# watched, time limits running out), and each has a prefix, a server and a display of its
+# own, so ctest runs them side by side. The demo's cases share the demo's output folders
+# and run one after the other, as one test.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${E2E_SCENARIOS}
+  ${CMAKE_SOURCE_DIR}/tests/e2e/list_scenarios.py)
+function(pdrop_add_scenarios prefix platform timeout)
+  foreach(name ${ARGN})
+    if(name STREQUAL "test_demo")
+      set(cases ${name})
+    else()
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env PDROP_PLATFORM=${platform} python3 list_scenarios.py ${name}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e RESULT_VARIABLE listed
+        OUTPUT_VARIABLE cases ERROR_VARIABLE why OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT listed EQUAL 0)
+        message(FATAL_ERROR "Listing the scenarios of ${name} failed: ${why}")
+      endif()
+      string(REPLACE "\n" ";" cases "${cases}")
+    endif()
+    foreach(case ${cases})
+      add_test(NAME ${prefix}e2e.${case} COMMAND python3 -m unittest -v ${case}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
+      set_tests_properties(${prefix}e2e.${case} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "PDROP_PLATFORM=${platform};${E2E_ENV}")
+    endforeach()
+  endforeach()
+endfunction()
+set(E2E_MODULES)
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
-  add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400 ENVIRONMENT "PDROP_PLATFORM=${PDROP_PLATFORM};${E2E_ENV}")
+  list(APPEND E2E_MODULES ${name})
 endforeach()
+pdrop_add_scenarios("" ${PDROP_PLATFORM} 1200 ${E2E_MODULES})
 # In the pure 32-bit prefix, the scenarios of where things are looked up (see above).
 if(PDROP_PLATFORM STREQUAL "wow64")
-  add_test(NAME pure32.e2e.test_quiet_path COMMAND python3 -m unittest -v test_quiet_path.WhereTheCopyIsLookedUp
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(pure32.e2e.test_quiet_path PROPERTIES TIMEOUT 1200 ENVIRONMENT "PDROP_PLATFORM=win32;${E2E_ENV}")
+  pdrop_add_scenarios(pure32. win32 1200 test_quiet_path.WhereTheCopyIsLookedUp)
 endif()

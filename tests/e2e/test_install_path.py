@@ -1,6 +1,7 @@
 """The install path: the skinned window, live progress, cancel, and the installer worker
 with its attempts, signature check, silent install and hand-off."""
 
+import re
 import time
 import unittest
 
@@ -133,10 +134,27 @@ class InstallPath(Scenario):
         windows_temp = self.prefix.drive_c / "windows" / "temp"
         self.assertEqual(sorted(p.name for p in windows_temp.glob("pdrop-*")), [])
 
+    def bar_moved_beyond(self, fill, name, timeout=30):
+        """A screenshot whose progress bar is filled further than `fill`, once the download
+        has moved it on (the first chunks of a slow download take seconds); None if it does
+        not within `timeout`."""
+        def moved():
+            shot = self.screenshot(name)
+            return shot if self.bar_fill(shot) > fill else None
+        return wait_for(moved, timeout, interval=0.5)
+
     def question_box(self):
-        """The cancel question's window, once it is there; None after 20 s."""
-        boxes = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
-        return boxes[-1] if boxes else None
+        """The cancel question's window, once it is there; None after 20 s. The minimised
+        application window carries the same title on a bar about 20 pixels high: the
+        question is the window named so that is taller than that."""
+        def box():
+            for window in self.display.xdotool("search", "--name", "^下载器$").stdout.split():
+                size = self.display.xdotool("getwindowgeometry", window).stdout
+                match = re.search(r"Geometry: (\d+)x(\d+)", size)
+                if match and int(match.group(2)) > 60:
+                    return window
+            return None
+        return wait_for(box, 20)
 
     def answer_question(self, key):
         box = self.question_box()
@@ -190,9 +208,8 @@ class WindowDuringDownload(InstallPath):
         for x, y in ((9, 35), (380, 114), (200, 70)):
             self.assertTrue(close_to(HEADER)(first.pixel(WINDOW_LEFT + x, WINDOW_TOP + y)), (x, y))
         self.assertTrue(close_to(BACKGROUND)(first.pixel(WINDOW_LEFT + 8, WINDOW_TOP + 34)))
-        time.sleep(2)
-        second = self.screenshot("second")
-        self.assertGreater(self.bar_fill(second), self.bar_fill(first), "the bar did not move")
+        second = self.bar_moved_beyond(self.bar_fill(first), "second")
+        self.assertTrue(second, "the bar did not move")
         line = (WINDOW_LEFT + 14, WINDOW_TOP + 170, WINDOW_LEFT + 376, WINDOW_TOP + 186)
         self.assertGreater(second.count(*line, close_to((255, 255, 255), 60)), 20, "no progress line")
         proc.communicate(timeout=180)
@@ -241,10 +258,9 @@ class Cancel(InstallPath):
         before = self.bar_fill(self.screenshot("before"))
         self.click_hot_spot("close")
         self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
-        time.sleep(2)
         self.answer_question("n")
         self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assertTrue(self.bar_moved_beyond(before, "after"), "the bar did not move on")
         self.assert_one_worker_ran_to_the_end(proc)
 
     def test_minimise_and_restore_keep_the_one_worker(self):
@@ -274,7 +290,7 @@ class Cancel(InstallPath):
         self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
         self.answer_question("n")
         self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assertTrue(self.bar_moved_beyond(before, "after"), "the bar did not move on")
         # Closed while minimised: the same question, and "No" brings the window back.
         self.click_hot_spot("minimise")
         self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
