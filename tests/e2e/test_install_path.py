@@ -159,7 +159,14 @@ class InstallPath(Scenario):
     def answer_question(self, key):
         box = self.question_box()
         self.assertTrue(box, "no question box")
-        self.display.xdotool("key", "--window", box, key)
+        self.type_into(box, key)
+
+    def type_into(self, window, key):
+        """Presses a key as a player does, on the keyboard into the focused window: a key
+        sent to a window (XSendEvent) can leave Wine's key state down, and the next question
+        box to open then takes it for its own answer."""
+        self.display.xdotool("windowfocus", "--sync", window)
+        self.display.xdotool("key", key)
 
     def assert_installed_and_handed_off(self):
         self.assertEqual(self.standins.installer.values("args"), ["/S"])
@@ -304,11 +311,11 @@ class Cancel(InstallPath):
         self.wait_for_window()
         found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
         self.assertTrue(found, "no window named by the caption")
-        self.display.xdotool("key", "--window", found[0], "Return")
+        self.type_into(found[0], "Return")
         time.sleep(2)
         inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
         self.assertTrue(close_to(BACKGROUND)(self.screenshot("enter").pixel(*inside)), "Enter hid the window")
-        self.display.xdotool("key", "--window", found[0], "Escape")
+        self.type_into(found[0], "Escape")
         self.assertTrue(self.wait_for_window_gone(), "Esc did not ask")
         self.answer_question("n")
         self.wait_for_window(20)
