@@ -187,7 +187,7 @@ foreach(part IN ITEMS "" ".proxy")
     set(filter "*ThroughProxy.*")
   endif()
   add_test(NAME win.tests${part} COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-display
     ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests> --gtest_filter=${filter})
   set_tests_properties(win.tests${part} PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 endforeach()
@@ -220,7 +220,7 @@ if(PDROP_PLATFORM STREQUAL "wow64")
   set_tests_properties(pure32.win.trust PROPERTIES FIXTURES_REQUIRED trust_samples FIXTURES_SETUP trust_pure32
     RESOURCE_LOCK wineprefix-pure32 TIMEOUT 600)
   add_test(NAME pure32.win.tests COMMAND ${CMAKE_COMMAND} -E env ${PURE32_ENV}
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-display
     ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>
     --gtest_filter=LookupTest.*:BrowserTest.*:RunUninstallerTest.*)
   set_tests_properties(pure32.win.tests PROPERTIES RESOURCE_LOCK wineprefix-pure32 TIMEOUT 900
