@@ -624,6 +624,16 @@ class Display:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+        self.proc.wait()
+
+    def stop_keeping_its_number(self):
+        """Stops the server but keeps its display number taken (its lock file names this
+        process, as a server's does): a display that is gone stays gone, and no server
+        started beside it takes the number over. Returns a function that frees it."""
+        self.stop()
+        lock = Path(f"/tmp/.X{self.name[1:]}-lock")
+        lock.write_text(f"{os.getpid():10d}\n")
+        return lambda: lock.unlink(missing_ok=True)
 
 
 class Screenshot:
