@@ -21,20 +21,16 @@ int32_t Saturated(int64_t value) {
 
 // `value` pixels at 96 DPI in pixels at `dpi`, halves away from 0; not yet clamped, so
 // that a far edge keeps its distance to the near one.
-int64_t Scaled(int64_t value, int32_t dpi) {
+[[gnu::noinline]] int64_t Scaled(int64_t value, int32_t dpi) {
   const int64_t product = value * dpi;
   return product >= 0 ? (product + kBaseDpi / 2) / kBaseDpi : -((-product + kBaseDpi / 2) / kBaseDpi);
 }
 
-// Measured pixels at `dpi` back in 96-DPI pixels: to the nearest, or up, so that what the
-// text needs is never cut by the way back.
-int32_t Unscaled(int32_t value, int32_t dpi) {
-  return static_cast<int32_t>((static_cast<int64_t>(value) * kBaseDpi + dpi / 2) / dpi);
+// Measured pixels at `dpi` back in 96-DPI pixels: to the nearest, or up, so that what a
+// text needs is never cut on the way back.
+[[gnu::noinline]] int32_t Unscaled(int32_t value, int32_t dpi, bool up) {
+  return static_cast<int32_t>((static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2)) / dpi);
 }
-int32_t UnscaledUp(int32_t value, int32_t dpi) {
-  return static_cast<int32_t>((static_cast<int64_t>(value) * kBaseDpi + dpi - 1) / dpi);
-}
-Size UnscaledUp(Size size, int32_t dpi) { return {UnscaledUp(size.width, dpi), UnscaledUp(size.height, dpi)}; }
 
 void SetWidth(Rect& rect, int64_t width) { rect.width = Saturated(std::max<int64_t>(width, 0)); }
 void SetHeight(Rect& rect, int64_t height) { rect.height = Saturated(std::max<int64_t>(height, 0)); }
@@ -212,15 +208,13 @@ WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures
                                  const PlatformMetrics& measured) {
   PlatformMetrics metrics = measured;
   if (metrics.dpi <= 0) metrics.dpi = kBaseDpi;
-  // Laid out at 96 DPI, where the configuration's numbers are meant, then scaled.
+  // Laid out at 96 DPI, where the configuration's numbers are meant, then scaled. Of
+  // what was measured, that layout uses only the client's width (the caption's) and the
+  // links' heights (the second stands below the first); the rest is taken as measured.
   PlatformMetrics base = metrics;
-  base.dpi = kBaseDpi;
-  base.framedClientSize = {Unscaled(metrics.framedClientSize.width, metrics.dpi),
-                           Unscaled(metrics.framedClientSize.height, metrics.dpi)};
-  base.screenSize = {Unscaled(metrics.screenSize.width, metrics.dpi),
-                     Unscaled(metrics.screenSize.height, metrics.dpi)};
-  base.link1TextSize = UnscaledUp(metrics.link1TextSize, metrics.dpi);
-  base.link2TextSize = UnscaledUp(metrics.link2TextSize, metrics.dpi);
+  base.framedClientSize.width = Unscaled(metrics.framedClientSize.width, metrics.dpi, false);
+  base.link1TextSize.height = Unscaled(metrics.link1TextSize.height, metrics.dpi, true);
+  base.link2TextSize.height = Unscaled(metrics.link2TextSize.height, metrics.dpi, true);
   WindowLayout layout;
   BuildControls(layout, base);
   ApplyPictures(layout, pictures);

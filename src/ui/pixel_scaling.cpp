@@ -1,48 +1,16 @@
 #include "ui/pixel_scaling.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
-constexpr uint32_t kOne = 256;  // weights are in 1/256
+constexpr uint32_t kOne = 256;  // positions and weights are in 1/256 of a pixel
 
-// Where one target pixel's centre falls in the source: between `first` and `second`,
-// `weight` of the way to the second.
-struct Tap {
-  int32_t first;
-  int32_t second;
-  uint32_t weight;
-};
-
-std::vector<Tap> Taps(int32_t sourceLength, int32_t targetLength) {
-  std::vector<Tap> taps(static_cast<size_t>(targetLength));
-  for (int32_t i = 0; i < targetLength; ++i) {
-    int64_t centre = (static_cast<int64_t>(2 * i + 1) * sourceLength * kOne) / (2 * int64_t{targetLength}) -
-                     kOne / 2;
-    if (centre < 0) centre = 0;  // the edges repeat their outermost pixel
-    Tap tap{static_cast<int32_t>(centre / kOne), 0, static_cast<uint32_t>(centre % kOne)};
-    if (tap.first >= sourceLength - 1) {
-      tap.first = sourceLength - 1;
-      tap.weight = 0;
-    }
-    tap.second = tap.weight ? tap.first + 1 : tap.first;
-    taps[static_cast<size_t>(i)] = tap;
-  }
-  return taps;
-}
-
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
-
-uint32_t Blend(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight, uint32_t across,
-               uint32_t down) {
-  uint32_t result = 0xFF000000u;  // skin pictures are opaque
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t top = Channel(topLeft, shift) * (kOne - across) + Channel(topRight, shift) * across;
-    const uint32_t bottom = Channel(bottomLeft, shift) * (kOne - across) + Channel(bottomRight, shift) * across;
-    const uint32_t value = (top * (kOne - down) + bottom * down + kOne * kOne / 2) / (kOne * kOne);
-    result |= value << shift;
-  }
-  return result;
+// Where the centre of target pixel `i` falls in the source, clamped to the outermost
+// source pixels' centres (the edges repeat them).
+uint32_t SourcePosition(int32_t i, int32_t source, int32_t target) {
+  const int64_t centre = (int64_t{2} * i + 1) * source * kOne / (int64_t{2} * target) - kOne / 2;
+  return static_cast<uint32_t>(std::clamp<int64_t>(centre, 0, (source - int64_t{1}) * kOne));
 }
 
 }  // namespace
@@ -53,18 +21,27 @@ PixelBuffer ScalePixels(const PixelBuffer& picture, int32_t width, int32_t heigh
     return {};
   }
   if (width == picture.width && height == picture.height) return picture;
-  PixelBuffer scaled;
-  scaled.width = width;
-  scaled.height = height;
+  PixelBuffer scaled{width, height, {}};
   scaled.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const std::vector<Tap> columns = Taps(picture.width, width);
-  const std::vector<Tap> rows = Taps(picture.height, height);
   uint32_t* out = scaled.pixels.data();
-  for (const Tap& row : rows) {
-    for (const Tap& column : columns) {
-      *out++ = Blend(picture.At(column.first, row.first), picture.At(column.second, row.first),
-                     picture.At(column.first, row.second), picture.At(column.second, row.second), column.weight,
-                     row.weight);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t down = SourcePosition(y, picture.height, height);
+    const int32_t top = static_cast<int32_t>(down / kOne);
+    const int32_t bottom = std::min(top + 1, picture.height - 1);
+    const uint32_t downWeight = down % kOne;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t across = SourcePosition(x, picture.width, width);
+      const int32_t left = static_cast<int32_t>(across / kOne);
+      const int32_t right = std::min(left + 1, picture.width - 1);
+      const uint32_t acrossWeight = across % kOne;
+      uint32_t pixel = 0xFF000000u;  // skin pictures are opaque
+      for (int shift = 0; shift < 24; shift += 8) {
+        const auto channel = [&](int32_t px, int32_t py) { return (picture.At(px, py) >> shift) & 0xFF; };
+        const uint32_t upper = channel(left, top) * (kOne - acrossWeight) + channel(right, top) * acrossWeight;
+        const uint32_t lower = channel(left, bottom) * (kOne - acrossWeight) + channel(right, bottom) * acrossWeight;
+        pixel |= ((upper * (kOne - downWeight) + lower * downWeight + kOne * kOne / 2) / (kOne * kOne)) << shift;
+      }
+      *out++ = pixel;
     }
   }
   return scaled;
