@@ -256,7 +256,6 @@ bool ShowsHandCursor(WindowControl control, const Configuration& config) {
 }
 
 bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y, int32_t dpi) {
-  if (dpi <= 0) dpi = kBaseDpi;
   const int64_t left = Scaled(config.closeX, dpi);
   const int64_t top = Scaled(config.closeY, dpi);
   const int64_t right = Scaled(static_cast<int64_t>(config.closeX) + config.closeW, dpi);

@@ -201,7 +201,7 @@ void ProgressForm::FitProgressLabel() {
 }
 
 void ProgressForm::OnDpiChanged(int32_t dpi, const RECT& suggested) {
-  dpi_ = dpi > 0 ? dpi : ui::kBaseDpi;
+  dpi_ = dpi;
   MakeFonts();
   ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -213,7 +213,7 @@ void ProgressForm::OnDpiChanged(int32_t dpi, const RECT& suggested) {
 // picture's, scaled as the layout scales it, so that the picture fills the window exactly.
 // A framed window leaves it to the system, which scales client and frame.
 bool ProgressForm::ScaledSize(int32_t dpi, SIZE& size) const {
-  if (!layout_.frameless || dpi <= 0) return false;
+  if (!layout_.frameless) return false;
   size.cx = ui::ScaleToDpi(pictures_.background.width, dpi);
   size.cy = ui::ScaleToDpi(pictures_.background.height, dpi);
   return true;

@@ -10,8 +10,8 @@
 #include "net/transfer_watch.h"
 #include "ui/pixel_buffer.h"
 
-// A decoded picture and the GDI bitmap (a 32-bit top-down DIB section) that shows it at
-// the window's scale; empty is 0 x 0.
+// A decoded picture as a GDI bitmap (a 32-bit top-down DIB section), and the bitmap that
+// shows it at the window's scale; empty is 0 x 0.
 class SkinBitmap {
  public:
   SkinBitmap() = default;
@@ -21,13 +21,13 @@ class SkinBitmap {
 
   bool IsEmpty() const { return handle_ == nullptr; }
   // The picture's own size, in the 96-DPI pixels the configuration counts in.
-  int width() const { return picture_.width; }
-  int height() const { return picture_.height; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
   // Replaces the bitmap by the picture, shown at its own size; an empty picture empties it.
-  void Assign(PixelBuffer picture);
-  // Shows the picture at `width` x `height` from now on, resampled smoothly from the
-  // decoded picture (never from an earlier resampling, so scale changes lose nothing).
+  void Assign(const PixelBuffer& picture);
+  // Shows the picture at `width` x `height` from now on, stretched smoothly from the
+  // decoded picture (never from an earlier stretching, so scale changes lose nothing).
   void ShowAt(int width, int height);
   void Reset();
 
@@ -36,10 +36,12 @@ class SkinBitmap {
   void Draw(HDC dc, const RECT& area) const;
 
  private:
-  void MakeBitmap(const PixelBuffer& shown);
+  void DropShown();
 
-  PixelBuffer picture_;
   HBITMAP handle_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  HBITMAP shown_ = nullptr;  // null: the picture is shown at its own size
   int shownWidth_ = 0;
   int shownHeight_ = 0;
 };

@@ -23,8 +23,7 @@ int32_t FromMonitor(HWND window) {
 }
 
 int32_t FromScreen(HWND window) {
-  HDC dc = ::GetDC(window);
-  if (!dc) return 0;
+  HDC dc = ::GetDC(window);  // without one, the caps are 0: the base scale
   const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);
   ::ReleaseDC(window, dc);
   return dpi;
@@ -33,9 +32,8 @@ int32_t FromScreen(HWND window) {
 }  // namespace
 
 int32_t WindowDpi(HWND window) {
-  for (int32_t (*source)(HWND) : {FromWindow, FromMonitor, FromScreen}) {
-    const int32_t dpi = source(window);
-    if (dpi > 0) return dpi;
-  }
-  return ui::kBaseDpi;
+  int32_t dpi = FromWindow(window);
+  if (dpi <= 0) dpi = FromMonitor(window);
+  if (dpi <= 0) dpi = FromScreen(window);
+  return dpi > 0 ? dpi : ui::kBaseDpi;
 }

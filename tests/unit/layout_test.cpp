@@ -321,7 +321,6 @@ TEST(ScaledWindowLayout, CloseAreaScalesItsBounds) {
   } cases[] = {
       {144, 512, 0, true},  {144, 511, 0, false}, {144, 584, 32, true}, {144, 585, 32, false},
       {144, 584, 33, false}, {192, 778, 42, true}, {192, 779, 42, false},
-      {0, 389, 21, true},  // an unknown scale counts as 96 DPI
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsInCloseArea(config, c.x, c.y, c.dpi), c.inside) << c.dpi << ": " << c.x << "," << c.y;
