@@ -113,10 +113,13 @@ class ScaledWindow(InstallPath):
         self.assertTrue(background(shot.pixel(bar_left + 100, bar_top - 2)))
         self.assertFalse(background(shot.pixel(bar_left + 100, bar_top + 1)))
 
-        # The description's font, 13 pixels at 96 DPI, is drawn at the display's size: its
-        # glyphs stand taller than any 13-pixel font's could.
+        # The description's font is drawn at the display's size: its glyphs, 10 rows tall
+        # at 96 DPI, stand about 10 times the scale (a pixel or two less for rounding), and
+        # always taller than the 13 pixels of the unscaled font.
         description = (bar_left, self.at(0, 120)[1], bar_right, bar_top - 1)
-        self.assertGreater(self.text_rows(shot, *description), 13)
+        rows = self.text_rows(shot, *description)
+        self.assertGreater(rows, 13)
+        self.assertGreaterEqual(rows, self.scaled(10) - 2)
 
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
