@@ -16,9 +16,8 @@ constexpr char kGameTitle[] = "星砂传说";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
 constexpr char kFontFace[] = "SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-// Per-monitor scaling messages that the headers for older Windows do not name.
-constexpr UINT kDpiChangedMessage = 0x02E0;     // WM_DPICHANGED
-constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE
+// WM_GETDPISCALEDSIZE (Windows 10 1703), which the headers for the Windows we target lack.
+constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;
 
 HFONT MakeFont(int height, bool bold) {
   // The texts are GBK: asking for the Chinese character set lets the platform's font
@@ -281,8 +280,8 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       if (OnKeyDown(wParam)) return 0;
       break;
     case kGetDpiScaledSizeMessage:
-      return ScaledSize(static_cast<int32_t>(LOWORD(wParam)), *reinterpret_cast<SIZE*>(lParam));
-    case kDpiChangedMessage:
+      return ScaledSize(static_cast<int32_t>(wParam), *reinterpret_cast<SIZE*>(lParam));
+    case WM_DPICHANGED:
       OnDpiChanged(static_cast<int32_t>(HIWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
       return 0;
   }
