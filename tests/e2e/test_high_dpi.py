@@ -28,7 +28,7 @@ def two_tone_picture(path, width, height, left, right):
 
 class ScaledWindow(InstallPath):
     dpi = 144
-    download_seconds = 10  # long enough to see the bar move
+    download_seconds = 20  # long enough to see the bar move and ask the question
 
     def scaled(self, value):
         """A 96-DPI pixel count at the display's scale, halves rounded up."""
@@ -121,6 +121,9 @@ class ScaledWindow(InstallPath):
         self.assertGreater(rows, 13)
         self.assertGreaterEqual(rows, self.scaled(10) - 2)
 
+        # The close hot spot at (341, 0) 48 x 21 takes its clicks at the scaled place.
+        self.display.xdotool("mousemove", *map(str, self.at(341 + 24, 10)), "click", "1")
+        self.answer_question("n")
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
         self.assert_installed_and_handed_off()
