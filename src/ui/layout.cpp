@@ -20,7 +20,8 @@ int32_t Saturated(int64_t value) {
 }
 
 // `value` pixels at 96 DPI in pixels at `dpi`, halves away from 0; not yet clamped, so
-// that a far edge keeps its distance to the near one.
+// that a far edge keeps its distance to the near one. Kept out of line, as the next one:
+// inlined at every use, the 64-bit steps cost the 32-bit exe half a kilobyte.
 [[gnu::noinline]] int64_t Scaled(int64_t value, int32_t dpi) {
   const int64_t product = value * dpi;
   return product >= 0 ? (product + kBaseDpi / 2) / kBaseDpi : -((-product + kBaseDpi / 2) / kBaseDpi);
