@@ -45,14 +45,21 @@ struct HandOffTimings {
 // wanting is logged and skipped from then on, so a squatter is checked once.
 class MainDownloaderFinder {
  public:
+  // `started`, when given, is the process just started from the checked, held copy: its
+  // windows are the main downloader's without a second check. The handle is held
+  // meanwhile, so its process id cannot pass to another process.
+  explicit MainDownloaderFinder(HANDLE started = nullptr)
+      : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
   HWND Find();
 
  private:
   bool IsTheMainDownloader(HWND window);
+  DWORD startedProcessId_;
   std::vector<HWND> passedOver_;
 };
 
-using Starter = install::StartRoute (*)(install::ProgramStart, std::string*);
+// Starts the main downloader; `process` receives the started process where it is known.
+using Starter = install::StartRoute (*)(install::ProgramStart, std::string* reason, platform::KernelHandle* process);
 
 // HandOff with its waits, its software list refresh and its start given; for tests.
 HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),

@@ -7,6 +7,7 @@
 #include "app/program_args_win.h"
 #include "build_settings.h"
 #include "config/remote_config_win.h"
+#include "install/chain_warm_up_win.h"
 #include "install/lookup_win.h"
 #include "install/run_log_win.h"
 #include "install/maintenance_win.h"
@@ -30,9 +31,13 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<Configuration>();
+  // The copy's check needs the machine's chain engine: it is made while the fetches wait
+  // on the network, on a thread that has ended before the check and any window.
+  install::MachineChainWarmUp chainEngine;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     WriteLog(kLogFileName, refusal);
   }
+  chainEngine.Wait();
   // Checked once and held: the quiet path starts exactly the file whose version it read.
   InstalledCopy copy = FindInstalledCopy();
   const std::string installedVersion = copy.Version();
