@@ -31,15 +31,16 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<Configuration>();
-  // The copy's check needs the machine's chain engine: it is made while the fetches wait
-  // on the network, on a thread that has ended before the check and any window.
+  // The copy's check ends on the machine's chain engine: it is made meanwhile, while the
+  // fetches wait on the network and the signature's own check runs, on a thread that has
+  // ended before anything is started or shown.
   install::MachineChainWarmUp chainEngine;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     WriteLog(kLogFileName, refusal);
   }
-  chainEngine.Wait();
   // Checked once and held: the quiet path starts exactly the file whose version it read.
   InstalledCopy copy = FindInstalledCopy();
+  chainEngine.Wait();
   const std::string installedVersion = copy.Version();
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
