@@ -21,10 +21,17 @@ endif()
 # string code, with unwind tables that keep the exception runtime and the unwinder
 # alive. Instantiated here, only the members the program calls remain.
 # Optimised across files at link time, together with the libraries built the same way
-# (tools/setup), the program keeps only what a call reaches.
+# (tools/setup), the program keeps only what a call reaches. The objects carry ordinary
+# code too, for the programs that link them without (ordinary_link below).
 function(product_code target)
-  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS})
+  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS} -ffat-lto-objects)
   set_target_properties(${target} PROPERTIES CXX_STANDARD 20 INTERPROCEDURAL_OPTIMIZATION ON)
+endfunction()
+# The check tool, the tests and the benchmarks link the program's code as ordinary code:
+# the 32-bit linker takes a function that an optimised and an ordinary object both
+# define for two, and GCC 12 fails to optimise the check tool's code across files.
+function(ordinary_link target)
+  target_link_options(${target} PRIVATE -fno-lto)
 endfunction()
 product_code(pdrop_core)
 
@@ -125,6 +132,7 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
 endif()
 
 include(cmake/check.cmake)
+ordinary_link(pdrop2-check)
 target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
 
 # The tests of a 32-bit build run the shipped program of the win32 preset (built with the
@@ -188,6 +196,7 @@ target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp ${STATIC_GUARD})
 target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
+ordinary_link(win_tests)
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
 # display of its own: Wine creates no window without one.
 # A proxy that a test sets stays with WinInet for the process's life under Wine 10: the
@@ -271,6 +280,7 @@ add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-p
                ${BUILD_TRUST_SOURCE})
 target_link_libraries(download_bench PRIVATE pdrop_win psapi)
 target_link_options(download_bench PRIVATE ${STATIC_LINK})
+ordinary_link(download_bench)
 add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
 target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
 target_link_libraries(bare_handoff PRIVATE wintrust)
