@@ -24,8 +24,8 @@ bool IsMainDownloaderRunning();
 // not appear within ten minutes, or it could not be started (a line in the run log) and
 // no checked main downloader already runs: one that does gets the task at once. Only a
 // copy that passes the signature check is launched, never with more rights than the
-// desktop user's (see install::StartAsDesktopUser), and only a window whose program
-// passes that check receives the task.
+// desktop user's (see install::StartAsDesktopUser), and only a window of the process
+// started from it, or one whose program passes that check, receives the task.
 HWND HandOff(int taskCode);
 // The same for a copy already found and checked, which is let go once started.
 HWND HandOff(int taskCode, InstalledCopy copy);
