@@ -1,23 +1,37 @@
 # MinGW build: the program, its Win32 edge, the Windows-side tests under Wine,
 # the stand-ins of the main downloader's programs and the end-to-end scenarios.
-set(PRODUCT_FLAGS -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
+# -Oz: the smallest code, also where it costs a few instructions' time.
+set(PRODUCT_FLAGS -Oz -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
 # Each object would otherwise keep private copies of the string members it uses: -Os
 # folds a constructor's two entry points into one local body, and scalar-replacement
 # clones are local too, so the linker cannot merge them (8 KB of the release exe).
 # Globals set to zero stay out of the file only without data sections on this target.
 list(APPEND PRODUCT_FLAGS -fno-declone-ctor-dtor -fno-ipa-sra -fno-data-sections)
 # The PE linker keeps every unwind table entry and, through it, every function; the
-# 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not.
+# 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not. Nor does 32-bit
+# Windows promise any caller more than a 4-byte aligned stack: keeping it 16-byte
+# aligned only pads every frame.
+set(STACK_ALIGNMENT)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  set(STACK_ALIGNMENT -mpreferred-stack-boundary=2)
+  list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables ${STACK_ALIGNMENT})
 endif()
 # The program's own code is C++20: up to C++17 the library declares std::string and
 # std::wstring as instantiated inside itself, and using them links its whole prebuilt
 # string code, with unwind tables that keep the exception runtime and the unwinder
 # alive. Instantiated here, only the members the program calls remain.
+# Optimised across files at link time, together with the libraries built the same way
+# (tools/setup), the program keeps only what a call reaches. The objects carry ordinary
+# code too, for the programs that link them without (ordinary_link below).
 function(product_code target)
-  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS})
-  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
+  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS} -ffat-lto-objects)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20 INTERPROCEDURAL_OPTIMIZATION ON)
+endfunction()
+# The check tool, the tests and the benchmarks link the program's code as ordinary code:
+# the 32-bit linker takes a function that an optimised and an ordinary object both
+# define for two, and GCC 12 fails to optimise the check tool's code across files.
+function(ordinary_link target)
+  target_link_options(${target} PRIVATE -fno-lto)
 endfunction()
 product_code(pdrop_core)
 
@@ -35,8 +49,9 @@ product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
-# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables.
-set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables. The
+# whole program is optimised as one piece: split up, each piece keeps its own copies.
+set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s> -Oz -flto-partition=one ${STACK_ALIGNMENT})
 set(DISCARD_UNWIND_TABLES ${CMAKE_SOURCE_DIR}/cmake/discard-unwind-tables.ld)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
   list(APPEND PRODUCT_LINK -Wl,-T,${DISCARD_UNWIND_TABLES})
@@ -117,6 +132,7 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
 endif()
 
 include(cmake/check.cmake)
+ordinary_link(pdrop2-check)
 target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
 
 # The tests of a 32-bit build run the shipped program of the win32 preset (built with the
@@ -136,6 +152,11 @@ else()
   # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
+  # The shipped exe, stripped, stays within its download size (tools/bench shows where its bytes go).
+  if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32" AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+    add_test(NAME ${PDROP_TRIPLE}.release_size
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_exe_size.py $<TARGET_FILE:pdrop2> 174080)
+  endif()
 endif()
 
 if(NOT PDROP_TESTS)
@@ -175,6 +196,7 @@ target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp ${STATIC_GUARD})
 target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
+ordinary_link(win_tests)
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
 # display of its own: Wine creates no window without one.
 # A proxy that a test sets stays with WinInet for the process's life under Wine 10: the
@@ -263,6 +285,7 @@ add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-p
                ${BUILD_TRUST_SOURCE})
 target_link_libraries(download_bench PRIVATE pdrop_win psapi)
 target_link_options(download_bench PRIVATE ${STATIC_LINK})
+ordinary_link(download_bench)
 add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
 target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
 target_link_libraries(bare_handoff PRIVATE wintrust)
