@@ -7,6 +7,7 @@ import fcntl
 import hashlib
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -626,14 +627,15 @@ class Display:
             self.proc.kill()
         self.proc.wait()
 
-    def stop_keeping_its_number(self):
-        """Stops the server but keeps its display number taken (its lock file names this
-        process, as a server's does): a display that is gone stays gone, and no server
-        started beside it takes the number over. Returns a function that frees it."""
+    def stop_for_good(self):
+        """Stops the server, and returns a display name where no server can answer, to use
+        in its place: the freed number could be taken over by a server started beside it,
+        so the name is a port of 127.0.0.1 that this process holds bound but does not
+        listen on (every connection is refused). Close the returned socket to free it."""
         self.stop()
-        lock = Path(f"/tmp/.X{self.name[1:]}-lock")
-        lock.write_text(f"{os.getpid():10d}\n")
-        return lambda: lock.unlink(missing_ok=True)
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        return f"127.0.0.1:{holder.getsockname()[1] - 6000}", holder
 
 
 class Screenshot:

@@ -594,7 +594,8 @@ class WithoutADisplay(InstallPath):
     def test_a_window_the_system_cannot_show_ends_the_program_with_a_log_line(self):
         # The prefix draws on X, but its display is gone: no window can be made, and the
         # program must not wait for one that never comes.
-        self.addCleanup(self.display.stop_keeping_its_number())
+        self.prefix.env["DISPLAY"], holder = self.display.stop_for_good()
+        self.addCleanup(holder.close)
         self.assertEqual(self.run_to_end(timeout=120), 0)
         self.assertIn("The window could not be shown", self.log_lines())
         self.assertEqual(self.server.requests(INSTALLER_PATH), [])
