@@ -45,12 +45,17 @@ endif()
 # The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
 set(SAMPLE_CONFIG_GBK ${CMAKE_BINARY_DIR}/generated/sample_config.ini)
 configure_file(res/sample_config.ini.in ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini @ONLY)
-configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_settings_rc.h @ONLY)
+# The resource script's settings likewise: its texts are read as code page 936.
+set(RC_SETTINGS_GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.h)
+configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h @ONLY)
 add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
   COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini -o ${SAMPLE_CONFIG_GBK}
   DEPENDS ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini VERBATIM)
+add_custom_command(OUTPUT ${RC_SETTINGS_GBK}
+  COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h -o ${RC_SETTINGS_GBK}
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h VERBATIM)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
-  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
 
 add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc

@@ -8,8 +8,6 @@
 
 #include <string>
 
-inline constexpr char kApplicationCaption[] = "下载器";
-
 class Application {
  public:
   Application(HINSTANCE instance, const char* caption);

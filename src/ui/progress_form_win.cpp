@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "build_settings.h"
 #include "config/template_format.h"
 #include "install/browser_win.h"
 #include "ui/progress_display_win.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr char kWindowClass[] = "PdropProgressForm";
-constexpr char kGameTitle[] = "星砂传说";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
 constexpr char kFontFace[] = "SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -123,7 +123,7 @@ void ProgressForm::BuildWindow() {
   captionLabel_.font = captionFont_;
   SetColor(captionLabel_, config_->CaptionColor);
 
-  descriptionLabel_.text = FormatTemplate(config_->description, {kGameTitle});
+  descriptionLabel_.text = FormatTemplate(config_->description, {build::kGameTitle});
   descriptionLabel_.font = textFont_;
   SetColor(descriptionLabel_, config_->descriptionColor);
 
@@ -380,7 +380,7 @@ void ProgressForm::OnClose(WPARAM wParam) {
 void ProgressForm::ConfirmCancel() {
   confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
-  const std::string question = FormatTemplate(kCancelQuestion, {kGameTitle});
+  const std::string question = FormatTemplate(kCancelQuestion, {build::kGameTitle});
   const int answer = ::MessageBoxA(nullptr, question.c_str(), application_.caption().c_str(),
                                    MB_YESNO | MB_ICONQUESTION);
   confirming_ = false;
