@@ -54,9 +54,11 @@ add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
 add_custom_command(OUTPUT ${RC_SETTINGS_GBK}
   COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h -o ${RC_SETTINGS_GBK}
   DEPENDS ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h VERBATIM)
+# Include folders as a property, which CMake quotes: a clone's path may hold a space.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
-  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest"
+  INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/generated;${CMAKE_SOURCE_DIR}/res")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936")
 
 add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
                ${BUILD_TRUST_SOURCE})
