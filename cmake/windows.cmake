@@ -69,7 +69,7 @@ target_link_options(pdrop2 PRIVATE ${PRODUCT_LINK} -Wl,-Map=${CMAKE_BINARY_DIR}/
 set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
 
 # The same program with configuration keys, for the demo and the scenarios of signed
-# configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
+# configuration files: it accepts key1, the publisher kit's demo key keys/demo.pem
 # (the one site/make-site signs the kit with), and key2, a throwaway key in
 # config-test-keys/; other.pem there is a key it does not know. All made with
 # site/sign-config, the publisher's own tool, and never overwritten. It takes no file
@@ -87,7 +87,7 @@ if(PDROP_TESTS OR PDROP_KEYED_TEST_PROGRAM)
   # Made again (a new pin) when the folder is removed.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TEST_SIGNING}/ca.der)
 endif()
-set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/site/keys/demo.pem)
+set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/keys/demo.pem)
 function(pdrop_new_config_key path)
   if(EXISTS ${path})
     return()

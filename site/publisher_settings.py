@@ -123,8 +123,8 @@ def normal_server(text, notes):
         # Every built-in address is the server followed by an absolute path.
         server = server.rstrip("/")
         notes.append(f"server: the trailing / of {text!r} is left out")
-    if not re.fullmatch(r"http://[^/\s\"\\]+(/[^/\s\"\\]+)*", server):
-        raise SettingsError(f"server {text!r} is not an http:// address (the program speaks plain HTTP)")
+    if not re.fullmatch(r"https?://[^/\s\"\\]+(/[^/\s\"\\]+)*", server):
+        raise SettingsError(f"server {text!r} is not an http:// or https:// address")
     return server
 
 

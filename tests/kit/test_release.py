@@ -31,9 +31,9 @@ class Settings(unittest.TestCase):
     def test_values_that_make_no_build_are_refused_with_their_name(self):
         cases = [
             ({"server": None}, "no server"),
-            ({"server": "https://games.example.net"}, "not an http:// address"),
-            ({"server": "http://games.example.net//x"}, "not an http:// address"),
-            ({"server": "http://"}, "not an http:// address"),
+            ({"server": "ftp://games.example.net"}, "not an http:// or https:// address"),
+            ({"server": "http://games.example.net//x"}, "not an http:// or https:// address"),
+            ({"server": "http://"}, "not an http:// or https:// address"),
             ({"game": "0"}, "game '0'"),
             ({"game": "42a"}, "game '42a'"),
             ({"game": "1234567890"}, "game '1234567890'"),
