@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/game_tag_win.h"
 #include "app/handoff_win.h"
 #include "app/launch_decision.h"
 #include "app/program_args_win.h"
@@ -30,6 +31,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<Configuration>();
+  if (const int32_t tagged = ReadOwnGameTag()) config->servedGame = tagged;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     WriteLog(kLogFileName, refusal);
   }
@@ -39,7 +41,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
   if (decision.path == LaunchPath::kQuiet) {
-    HandOff(build::kGameNumber, std::move(copy));
+    HandOff(config->servedGame, std::move(copy));
     ::ExitProcess(0);
   }
   const std::string dir = copy.Folder();

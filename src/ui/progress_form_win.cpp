@@ -123,7 +123,7 @@ void ProgressForm::BuildWindow() {
   captionLabel_.font = captionFont_;
   SetColor(captionLabel_, config_->CaptionColor);
 
-  descriptionLabel_.text = FormatTemplate(config_->description, {build::kGameTitle});
+  descriptionLabel_.text = FormatTemplate(config_->description, {GameTitle()});
   descriptionLabel_.font = textFont_;
   SetColor(descriptionLabel_, config_->descriptionColor);
 
@@ -377,10 +377,14 @@ void ProgressForm::OnClose(WPARAM wParam) {
   if (!confirming_) ConfirmCancel();
 }
 
+const char* ProgressForm::GameTitle() const {
+  return config_->gameTitle.empty() ? build::kGameTitle : config_->gameTitle.c_str();
+}
+
 void ProgressForm::ConfirmCancel() {
   confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
-  const std::string question = FormatTemplate(kCancelQuestion, {build::kGameTitle});
+  const std::string question = FormatTemplate(kCancelQuestion, {GameTitle()});
   const int answer = ::MessageBoxA(nullptr, question.c_str(), application_.caption().c_str(),
                                    MB_YESNO | MB_ICONQUESTION);
   confirming_ = false;
