@@ -8,6 +8,9 @@
 
 #include <string>
 
+// The program's own icon, or the system's application icon where it has none.
+HICON ProgramIcon(HINSTANCE instance);
+
 class Application {
  public:
   Application(HINSTANCE instance, const char* caption);

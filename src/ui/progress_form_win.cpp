@@ -84,6 +84,7 @@ void ProgressForm::BuildWindow() {
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = application_.instance();
   wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hIcon = ProgramIcon(application_.instance());
   wc.lpszClassName = kWindowClass;
   ::RegisterClassA(&wc);
 
