@@ -271,8 +271,8 @@ def served_files(root):
     also reached by their index.html."""
     for path in sorted(root.rglob("*")):
         rel = path.relative_to(root)
-        if not path.is_file() or rel.parts[0] == "art" or path.suffix in (".in", ".md") \
-                or rel.name in ("make-site", ".gitignore"):
+        if not path.is_file() or rel.parts[0] in ("art", "__pycache__") or path.suffix in (".in", ".md", ".py", ".ini") \
+                or rel.name in ("make-site", "sign-config", "release", "tag", "preview", "serve", ".gitignore"):
             continue
         url = "/" + rel.as_posix()
         yield url, path
