@@ -59,3 +59,13 @@ add_test(NAME check.tool COMMAND python3 -m unittest -v test_check_tool
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/check)
 set_tests_properties(check.tool PROPERTIES TIMEOUT 600
   ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PYTHONDONTWRITEBYTECODE=1")
+
+# The publisher kit's own commands: settings, release builds (with the MinGW toolchain),
+# signing and the site they serve.
+file(GLOB KIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/kit/test_*.py)
+foreach(script ${KIT_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME kit.${name} COMMAND python3 -m unittest -v ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/kit)
+  set_tests_properties(kit.${name} PROPERTIES TIMEOUT 1800
+    ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PDROP_DEPS=${PDROP_DEPS};PYTHONDONTWRITEBYTECODE=1")
+endforeach()

@@ -60,13 +60,20 @@ endif()
 # The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
 set(SAMPLE_CONFIG_GBK ${CMAKE_BINARY_DIR}/generated/sample_config.ini)
 configure_file(res/sample_config.ini.in ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini @ONLY)
-configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_settings_rc.h @ONLY)
+# The resource script's settings likewise: its texts are read as code page 936.
+set(RC_SETTINGS_GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.h)
+configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h @ONLY)
 add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
   COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini -o ${SAMPLE_CONFIG_GBK}
   DEPENDS ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini VERBATIM)
+add_custom_command(OUTPUT ${RC_SETTINGS_GBK}
+  COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h -o ${RC_SETTINGS_GBK}
+  DEPENDS ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h VERBATIM)
+# Include folders as a property, which CMake quotes: a clone's path may hold a space.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
-  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest"
+  INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/generated;${CMAKE_SOURCE_DIR}/res")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936")
 
 add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
                ${BUILD_TRUST_SOURCE})
@@ -77,7 +84,7 @@ target_link_options(pdrop2 PRIVATE ${PRODUCT_LINK} -Wl,-Map=${CMAKE_BINARY_DIR}/
 set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
 
 # The same program with configuration keys, for the demo and the scenarios of signed
-# configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
+# configuration files: it accepts key1, the publisher kit's demo key keys/demo.pem
 # (the one site/make-site signs the kit with), and key2, a throwaway key in
 # config-test-keys/; other.pem there is a key it does not know. All made with
 # site/sign-config, the publisher's own tool, and never overwritten. It takes no file
@@ -95,7 +102,7 @@ if(PDROP_TESTS OR PDROP_KEYED_TEST_PROGRAM)
   # Made again (a new pin) when the folder is removed.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TEST_SIGNING}/ca.der)
 endif()
-set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/site/keys/demo.pem)
+set(DEMO_CONFIG_KEY ${CMAKE_SOURCE_DIR}/keys/demo.pem)
 function(pdrop_new_config_key path)
   if(EXISTS ${path})
     return()

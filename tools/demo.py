@@ -7,7 +7,7 @@ do, under WoW64 in a 64-bit Wine prefix (Wine 10, made by tools/setup); with --w
 64-bit build (win64 preset) under the host's 64-bit Wine, with --win32 the shipped build
 in a pure 32-bit prefix (32-bit Wine). It serves the publisher kit in site/ with a signed
 stand-in installer from a local web server on 127.0.0.1 (site/make-site signs the
-configuration files with the demo key, site/keys/demo.pem), and runs the real program
+configuration files with the demo key, keys/demo.pem), and runs the real program
 under Wine twice in a fresh Wine prefix:
 
   1. no main downloader installed: the skinned window appears, the installer downloads
@@ -271,8 +271,8 @@ def served_files(root):
     also reached by their index.html."""
     for path in sorted(root.rglob("*")):
         rel = path.relative_to(root)
-        if not path.is_file() or rel.parts[0] == "art" or path.suffix in (".in", ".md") \
-                or rel.name in ("make-site", ".gitignore"):
+        if not path.is_file() or rel.parts[0] in ("art", "__pycache__") or path.suffix in (".in", ".md", ".py", ".ini") \
+                or rel.name in ("make-site", "sign-config", "release", "tag", "preview", "serve", ".gitignore"):
             continue
         url = "/" + rel.as_posix()
         yield url, path
@@ -419,7 +419,7 @@ class Demo:
         for report in reports:
             note(f"the configuration check (pdrop2-check) says: {report.strip().splitlines()[-1]}")
         note(f"the program checks each configuration file's signature with the kit's key "
-             f"(site/keys/demo.pem) and ignores a file signed with any other")
+             f"(keys/demo.pem) and ignores a file signed with any other")
         game_file = f"/pdrop2/games/{settings['PDROP_GAME_NUMBER']}{settings['PDROP_GAME_SUFFIX']}.dat"
         size = installer.stat().st_size
         throttle = max(1, size // DOWNLOAD_SECONDS)

@@ -3,6 +3,7 @@
 #include "app/installer_worker_win.h"
 #include "app/program_args_win.h"
 #include "app/startup_win.h"
+#include "build_settings.h"
 #include "config/config_keys.h"
 #include "install/run_log_win.h"
 #include "install/staging_folder_win.h"
@@ -16,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::RestrictDllSearchToSystem32();
   RegisterBuiltInImageDecoders(imageDecoders);
 
-  Application application(instance, kApplicationCaption);
+  Application application(instance, build::kQuestionTitle);
   net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/game_tag_win.h"
 #include "app/handoff_win.h"
 #include "app/launch_decision.h"
 #include "app/program_args_win.h"
@@ -35,6 +36,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   // fetches wait on the network and the signature's own check runs, on a thread that has
   // ended before anything is started or shown.
   install::MachineChainWarmUp chainEngine;
+  if (const int32_t tagged = ReadOwnGameTag()) config->servedGame = tagged;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     WriteLog(kLogFileName, refusal);
   }
@@ -45,7 +47,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
   if (decision.path == LaunchPath::kQuiet) {
-    HandOff(build::kGameNumber, std::move(copy));
+    HandOff(config->servedGame, std::move(copy));
     ::ExitProcess(0);
   }
   const std::string dir = copy.Folder();

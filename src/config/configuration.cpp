@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include "build_settings.h"
 #include "config/ascii_case.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
@@ -33,7 +34,8 @@ uint32_t ColorFromText(std::string_view text) {
 }
 
 Configuration::Configuration()
-    : headerurl(endpoints::DefaultHeaderUrl()),
+    : servedGame(build::kGameNumber),
+      headerurl(endpoints::DefaultHeaderUrl()),
       progress("下载速度: %s/s, 剩余时间 %d 秒"),
       caption("澜川下载器 2010") {}
 

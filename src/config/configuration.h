@@ -41,6 +41,9 @@ class Configuration {
   bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1
   bool MustUninstall(const std::string& installedVersion) const;   // level >= 2
 
+  // Not a key: the game whose file is read and whose task is handed over, the build's
+  // own unless the program's signature is tagged for another.
+  int32_t servedGame;
   // Section "forceupdate" as "name=value" lines; every other field is named
   // exactly after its key in section "ui".
   std::vector<std::string> forceUpdateList;
@@ -66,6 +69,7 @@ class Configuration {
   std::string CaptionColor;
   std::string ProgressColor;
   std::string description;  // template: the game's title
+  std::string gameTitle;    // empty: the build's title
   int32_t imgHeaderX = 0;
   int32_t imgHeaderY = 0;
   int32_t imgCloseX = 0;
@@ -119,6 +123,7 @@ inline constexpr UiKey kUiKeys[] = {
     {"CaptionColor", &Configuration::CaptionColor, nullptr},
     {"ProgressColor", &Configuration::ProgressColor, nullptr},
     {"description", &Configuration::description, nullptr},
+    {"gameTitle", &Configuration::gameTitle, nullptr},
     {"imgHeaderX", nullptr, &Configuration::imgHeaderX},
     {"imgHeaderY", nullptr, &Configuration::imgHeaderY},
     {"imgCloseX", nullptr, &Configuration::imgCloseX},

@@ -48,6 +48,6 @@ std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vect
   std::vector<std::string> refusals;
   if (trusted.required) config.vouchedPictures.Require();
   LoadIfFetched(config, base, GeneralConfigName(), budget, trusted, refusals);
-  LoadIfFetched(config, base, GameConfigName(build::kGameNumber, build::kGameSuffix), budget, trusted, refusals);
+  LoadIfFetched(config, base, GameConfigName(config.servedGame, build::kGameSuffix), budget, trusted, refusals);
   return refusals;
 }

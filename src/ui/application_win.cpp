@@ -35,12 +35,18 @@ HWND Application::window() {
   return window_;
 }
 
+HICON ProgramIcon(HINSTANCE instance) {
+  // The publisher's icon (resource 1) on the taskbar button and in the frame, as in Explorer.
+  HICON icon = ::LoadIconA(instance, MAKEINTRESOURCEA(1));
+  return icon ? icon : ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+}
+
 void Application::CreateNativeWindow() {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = ApplicationProc;
   wc.hInstance = instance_;
   wc.lpszClassName = kWindowClass;
-  wc.hIcon = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  wc.hIcon = ProgramIcon(instance_);
   ::RegisterClassA(&wc);
   window_ = ::CreateWindowExA(0, kWindowClass, caption_.c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,

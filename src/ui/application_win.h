@@ -8,7 +8,8 @@
 
 #include <string>
 
-inline constexpr char kApplicationCaption[] = "下载器";
+// The program's own icon, or the system's application icon where it has none.
+HICON ProgramIcon(HINSTANCE instance);
 
 class Application {
  public:

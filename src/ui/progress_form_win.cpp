@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "build_settings.h"
 #include "config/template_format.h"
 #include "install/browser_win.h"
 #include "ui/progress_display_win.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr char kWindowClass[] = "PdropProgressForm";
-constexpr char kGameTitle[] = "星砂传说";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
 constexpr char kFontFace[] = "SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -87,6 +87,7 @@ void ProgressForm::BuildWindow() {
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = application_.instance();
   wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hIcon = ProgramIcon(application_.instance());
   wc.lpszClassName = kWindowClass;
   ::RegisterClassA(&wc);
 
@@ -122,7 +123,7 @@ void ProgressForm::BuildWindow() {
   captionLabel_.text = config_->caption;
   SetColor(captionLabel_, config_->CaptionColor);
 
-  descriptionLabel_.text = FormatTemplate(config_->description, {kGameTitle});
+  descriptionLabel_.text = FormatTemplate(config_->description, {GameTitle()});
   SetColor(descriptionLabel_, config_->descriptionColor);
 
   SetColor(progressLabel_, config_->ProgressColor);
@@ -426,10 +427,14 @@ void ProgressForm::OnClose(WPARAM wParam) {
   if (!confirming_) ConfirmCancel();
 }
 
+const char* ProgressForm::GameTitle() const {
+  return config_->gameTitle.empty() ? build::kGameTitle : config_->gameTitle.c_str();
+}
+
 void ProgressForm::ConfirmCancel() {
   confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
-  const std::string question = FormatTemplate(kCancelQuestion, {kGameTitle});
+  const std::string question = FormatTemplate(kCancelQuestion, {GameTitle()});
   const int answer = ::MessageBoxA(nullptr, question.c_str(), application_.caption().c_str(),
                                    MB_YESNO | MB_ICONQUESTION);
   confirming_ = false;

@@ -74,6 +74,8 @@ class ProgressForm {
 
   void OnClose(WPARAM wParam);
   void ConfirmCancel();
+  // The game's own title from its file, else the build's.
+  const char* GameTitle() const;
   void OnShown();
   void OnProgress(WPARAM value, LPARAM line);
   void OnDownloadState(WPARAM state);

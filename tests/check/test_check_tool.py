@@ -128,14 +128,14 @@ class Folder(KitCopy):
         self.assertRegex(made.stdout.decode(), r"pdrop.dat     key 1, for pdrop.dat, serial 42, expires \S+ \(in 36[45] days\)")
         self.assertIn("372 x 80 JPEG, signed hash matches", made.stdout.decode())
         self.assertIn("390 x 200 PNG, signed hash matches", made.stdout.decode())
-        self.assertEqual((self.site / "keys" / "demo.pem").stat().st_mode & 0o077, 0)
+        self.assertEqual((self.site.parent / "keys" / "demo.pem").stat().st_mode & 0o077, 0)
         folder = self.site / "pdrop2"
 
         sign = [sys.executable, str(self.site / "sign-config")]
         other = self.site / "other.pem"
         subprocess.run([*sign, "new-key", str(other)], check=True, timeout=60)
         keys = [subprocess.run([*sign, "public-key", str(key)], check=True, capture_output=True, timeout=60)
-                .stdout.decode().strip() for key in (other, self.site / "keys" / "demo.pem")]
+                .stdout.decode().strip() for key in (other, self.site.parent / "keys" / "demo.pem")]
         result = run_check("--keys", keys[0], folder)
         self.assertEqual(result.returncode, 1)
         found = findings(result.stdout)

@@ -189,7 +189,7 @@ def signed_standin(name, version=None, who="publisher"):
 if os.environ.get("PDROP_KEYED_EXE") == "":
     KEYED_EXE = None
 CONFIG_TEST_KEYS = Path(os.environ.get("PDROP_CONFIG_TEST_KEYS") or (KEYED_EXE or EXE).parent / "config-test-keys")
-DEMO_KEY = Path(os.environ.get("PDROP_DEMO_KEY") or ROOT / "site" / "keys" / "demo.pem")
+DEMO_KEY = Path(os.environ.get("PDROP_DEMO_KEY") or ROOT / "keys" / "demo.pem")
 
 
 def config_test_key(name):

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,25 @@ TEST_F(ProgramResources, CarriesAVersion) {
       version.data() + version.find(std::string("\xBD\x04\xEF\xFE", 4)));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2u);
+}
+
+// Windows shows the icon at 16 x 16 in lists and at 32 x 32 in Explorer's larger views:
+// both are in the group, so neither is scaled from the other.
+TEST_F(ProgramResources, CarriesAnIconAtListAndExplorerSizes) {
+  const std::string group = ResourceText(module_, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  ASSERT_GE(group.size(), 6u);
+  const auto count = static_cast<size_t>(static_cast<unsigned char>(group[4]));
+  ASSERT_EQ(group.size(), 6 + 14 * count);
+  std::vector<int> widths;
+  for (size_t i = 0; i < count; ++i) {
+    const int width = static_cast<unsigned char>(group[6 + 14 * i]);
+    widths.push_back(width);
+    const WORD id = static_cast<unsigned char>(group[6 + 14 * i + 12]) | static_cast<unsigned char>(group[6 + 14 * i + 13]) << 8;
+    EXPECT_FALSE(ResourceText(module_, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3)).empty()) << width;  // RT_ICON
+  }
+  EXPECT_NE(std::find(widths.begin(), widths.end(), 16), widths.end());
+  EXPECT_NE(std::find(widths.begin(), widths.end(), 32), widths.end());
+  EXPECT_NE(::LoadImageW(module_, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0), nullptr);
 }
 
 }  // namespace
