@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "build_settings.h"
 #include "test_server_client.h"
 #include "ui/image_decoders.h"
 #include "ui/progress_form_win.h"
@@ -34,7 +35,7 @@ std::string BarBounds(HWND form) {
 
 struct Form {
   explicit Form(std::unique_ptr<Configuration> config)
-      : application(GetModuleHandleW(nullptr), kApplicationCaption),
+      : application(GetModuleHandleW(nullptr), build::kQuestionTitle),
         budget(10000),
         form(application, std::move(config), budget, NoWork) {}
   Application application;
