@@ -120,6 +120,7 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   install::ProgramStart mainDownloader;
   mainDownloader.path = copy.exe;
   mainDownloader.parameters = kMainDownloaderSwitch;
+  mainDownloader.heldFile = copy.held.get();
   std::string reason;
   const install::StartRoute route = start(std::move(mainDownloader), &reason);
   copy.held.reset();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/desktop_shell_win.h"
+#include "install/folder_rights_win.h"
 #include "install/system_environment_win.h"
 #include "platform/text_win.h"
 
@@ -172,12 +173,14 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode) {
 }
 
 StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason) {
-  return StartForUse(std::move(start), ProgramUse::kUserProgram, nullptr, reason);
+  HANDLE held = start.heldFile;
+  return StartForUse(std::move(start), ProgramUse::kUserProgram, held, reason);
 }
 
 StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,
                        platform::KernelHandle* process) {
-  const StartRightsChoice rights = ChooseDesktopRights(use, heldFile);
+  const StartRightsChoice rights =
+      ChooseDesktopRights(use, heldFile ? WritersOfFolderOf(heldFile) : FolderWriters::kOthers);
   return StartWithRights(std::move(start), rights.choice, rights.token.get(), reason, StartThroughShell, process);
 }
 
@@ -205,7 +208,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
     return StartRoute::kAsDesktopUser;
   }
   const DWORD error = ::GetLastError();
-  if (ShellMayStartInstead(error) && throughShell &&
+  if (choice.shellMayStart && ShellMayStartInstead(error) && throughShell &&
       throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),
                    start.hidden ? SW_HIDE : SW_SHOWNORMAL))
     return StartRoute::kThroughShell;
