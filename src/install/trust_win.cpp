@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "install/certificate_table.h"
+#include "install/drive_path.h"
 #include "install/machine_chain_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
@@ -159,6 +160,15 @@ std::string SwappablePathProblem(HANDLE file) {
 
 }  // namespace
 
+std::string NotOnFixedLocalDrive(const std::wstring& path) {
+  const std::wstring root = DriveRootOf(path);
+  const UINT type = root.empty() ? DRIVE_UNKNOWN : ::GetDriveTypeW(root.c_str());
+  if (type == DRIVE_FIXED) return {};
+  const bool server = root.empty() && path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+                      (path[1] == L'\\' || path[1] == L'/');
+  return server || type == DRIVE_REMOTE ? "it lies on a network drive" : "it does not lie on a fixed local drive";
+}
+
 std::wstring HeldFilePath(HANDLE file) {
   std::vector<wchar_t> name(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
@@ -194,6 +204,9 @@ bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
   const std::wstring widePath = platform::Widen(path);
   if (widePath.empty()) return Refuse(reason, "bad file name");
+  // Opening a file on a server would log on to it with our identity, before any check.
+  std::string remote = NotOnFixedLocalDrive(widePath);
+  if (!remote.empty()) return Refuse(reason, std::move(remote));
 
   // Read sharing only: from here on nobody can write, replace or delete the file, and
   // one that somebody already has open for writing cannot be opened at all.

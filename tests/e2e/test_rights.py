@@ -1,7 +1,8 @@
 """What the elevated run leaves alone: a window of the main downloader's class that
-another program made, a run log that is a second name of another file, and a main downloader that cannot be
-started, which is not waited for."""
+another program made, one whose program lies on a server, a run log that is a second name of another file,
+and a main downloader that cannot be started, which is not waited for."""
 
+import ctypes
 import os
 import shutil
 import struct
@@ -60,6 +61,67 @@ class ClassSquatter(InstallPath):
         self.assertTrue(passed_over, self.log_lines())
         self.assertTrue(all(line.startswith(f"Tkvna_downloader_MsgWin {squatter.values('window')[0]} ")
                             for line in passed_over), passed_over)
+        self.assert_nothing_left_behind()
+
+
+class FileOpens:
+    """Records every open and read of the files in a folder (Linux inotify): what the
+    prefix's programs do to a server's folder, which Wine keeps as a local one."""
+
+    IN_ACCESS, IN_OPEN = 0x1, 0x20
+
+    def __init__(self, folder):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(folder),
+                                                      self.IN_ACCESS | self.IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def names(self):
+        """The names opened or read since the last call."""
+        names = []
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return names
+            offset = 0
+            while offset < len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, offset)
+                names.append(data[offset + 16:offset + 16 + length].rstrip(b"\0").decode())
+                offset += 16 + length
+
+    def close(self):
+        os.close(self.fd)
+
+
+class ShareSquatter(InstallPath):
+    def test_a_window_whose_program_lies_on_a_server_is_passed_over_without_opening_it(self):
+        self.standins.install_main_downloader(self.prefix.install_dir(), OUTDATED)
+        # Wine keeps a server's share as a folder of the prefix: a program started from
+        # there has a server's path, as one on a planted share or a WebDAV folder would.
+        share = self.prefix.path / "dosdevices" / "unc" / "127.0.0.1" / "share"
+        share.mkdir(parents=True)
+        shutil.copyfile(signed_standin("main_downloader", "9.9.9.9", "unsigned"), share / "varari.exe")
+        squatter = Record(self.prefix.work / "squatter.record.txt")
+        env = self.env(main_options="lifetime=120000")
+        env["PDROP_STANDIN_MAIN_RECORD"] = self.prefix.windows_path(squatter.path)
+        self.prefix.start("\\\\127.0.0.1\\share\\varari.exe", extra_env=env)
+        self.assertTrue(squatter.wait_for("window", timeout=60), "the squatter has no window")
+        opens = FileOpens(share)
+        self.addCleanup(opens.close)
+        opens.names()  # the squatter's own start
+
+        self.assertEqual(self.run_to_end(), 0)
+        # On Windows an open would log on to the server with the administrator's identity.
+        self.assertEqual(opens.names(), [], "the program on the share was opened")
+        self.assert_installed_and_handed_off()
+        self.assertEqual(squatter.values("message"), [])
+        passed_over = [line for line in self.log_lines() if " passed over: " in line]
+        self.assertTrue(passed_over, self.log_lines())
+        for line in passed_over:
+            self.assertTrue(line.startswith(f"Tkvna_downloader_MsgWin {squatter.values('window')[0]} "), line)
+            self.assertTrue(line.endswith("share\\varari.exe: it lies on a network drive"), line)
         self.assert_nothing_left_behind()
 
 
