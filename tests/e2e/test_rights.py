@@ -9,7 +9,8 @@ import struct
 import subprocess
 import unittest
 
-from harness import E2E, GAME_NUMBER, TOOLS, Record, Scenario, StandIns, signed_standin, signing_dir
+from harness import (E2E, GAME_NUMBER, PRODUCT, PROGRAM_FILES, TOOLS, Record, Scenario, StandIns, signed_standin,
+                     signing_dir)
 from test_install_path import INSTALLER_PATH, InstallPath
 
 LATEST = "1.6.5.2288"
@@ -151,6 +152,33 @@ class LinksAndStarts(Scenario):
         self.assertEqual(self.run_pdrop().returncode, 0)
         self.assert_handed_off(exe)
         self.assertEqual(target.read_bytes(), b"kept\r\n")
+
+    def test_a_copy_installed_for_the_machine_gets_its_software_list_at_the_first_attempt(self):
+        self.serve_config(general=GENERAL)
+        folder = self.prefix.drive_c / PROGRAM_FILES / "Main Downloader"
+        exe = self.standins.install_main_downloader(folder, LATEST)
+        self.prefix.set_install_location(PRODUCT, self.prefix.windows_path(folder))
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertEqual([line for line in self.log_lines() if "software.xml" in line], ["software.xml updated"])
+        self.assertEqual((folder / "software.xml").read_bytes(), b"<software/>")
+        self.assertEqual(len(self.server.requests("/software2.xml")), 1)
+
+    def test_a_copy_registered_on_a_server_is_never_looked_at(self):
+        self.serve_config(general=GENERAL)
+        share = self.prefix.path / "dosdevices" / "unc" / "127.0.0.1" / "share"
+        exe = self.standins.install_main_downloader(share / "Main Downloader", LATEST)
+        self.prefix.set_install_location(PRODUCT, "\\\\127.0.0.1\\share\\Main Downloader")
+        opens = FileOpens(exe.parent)
+        self.addCleanup(opens.close)
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assertEqual(opens.names(), [])
+        self.assertIn("InstallLocation \\\\127.0.0.1\\share\\Main Downloader passed over: it lies on a network drive",
+                      self.log_lines())
+        self.assertEqual(self.standins.main.values("exe"), [])
+        self.assertFalse((exe.parent / "software.xml").exists())
 
     def test_a_main_downloader_that_cannot_start_is_not_waited_for(self):
         self.serve_config(general=GENERAL)
