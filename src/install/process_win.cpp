@@ -208,7 +208,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
     return StartRoute::kAsDesktopUser;
   }
   const DWORD error = ::GetLastError();
-  if (choice.shellMayStart && ShellMayStartInstead(error) && throughShell &&
+  if (ShellStartsInstead(choice, error) && throughShell &&
       throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),
                    start.hidden ? SW_HIDE : SW_SHOWNORMAL))
     return StartRoute::kThroughShell;

@@ -49,6 +49,10 @@ bool ShellMayStartInstead(uint32_t startError) {
   return startError == kServiceDisabled || startError == kServiceNotActive || startError == kElevationRequired;
 }
 
+bool ShellStartsInstead(const RightsChoice& choice, uint32_t startError) {
+  return choice.rights == StartRights::kShellToken && choice.shellMayStart && ShellMayStartInstead(startError);
+}
+
 bool MayStartWithoutImageLoadPolicy(uint32_t startError) {
   return startError == kInvalidParameter || startError == kNotSupported;
 }

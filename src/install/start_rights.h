@@ -72,6 +72,11 @@ RightsChoice ChooseStartRights(const StartFacts& facts);
 // start, where the choice allows it. Any other failure means the program cannot be started.
 bool ShellMayStartInstead(uint32_t startError);
 
+// True when, after the start `choice` names failed with `startError`, the shell itself is
+// to start the program: for a user's program only. An uninstaller asking for elevation is
+// then not started at all.
+bool ShellStartsInstead(const RightsChoice& choice, uint32_t startError);
+
 // True when a start with the image load policy failed because the system does not know
 // the policy, so the start is made again without it; never after any other failure.
 bool MayStartWithoutImageLoadPolicy(uint32_t startError);

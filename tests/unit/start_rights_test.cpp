@@ -200,6 +200,26 @@ TEST(StartRights, NothingTheUserCanChangeRunsAboveTheUserAndNoAdminTaskGoesToThe
   });
 }
 
+// The uninstaller in the user's folder, started with the shell's token, asks to be
+// elevated (740): it is not started at all, where the main downloader would be handed to
+// the shell, which asks the user.
+TEST(StartRights, AnAdminTaskThatAsksForElevationIsNeverHandedToTheShell) {
+  for (uint32_t error : {740u, 1058u, 1062u}) {
+    install::StartFacts facts;
+    facts.own = kFull;
+    facts.shell = {true, true, false};
+    facts.use = ProgramUse::kAdminTask;
+    const install::RightsChoice uninstaller = install::ChooseStartRights(facts);
+    ASSERT_EQ(uninstaller.rights, kShell);
+    EXPECT_FALSE(install::ShellStartsInstead(uninstaller, error)) << error;
+    facts.use = ProgramUse::kUserProgram;
+    EXPECT_TRUE(install::ShellStartsInstead(install::ChooseStartRights(facts), error)) << error;
+  }
+  // Not with another token than the shell's, nor after a failure of the program's own.
+  EXPECT_FALSE(install::ShellStartsInstead({kUnelevated, "", true}, 740));
+  EXPECT_FALSE(install::ShellStartsInstead({kShell, "", true}, 2));
+}
+
 TEST(StartRights, OnlyRefusalsOfTheStartItselfGoToTheShellOrDropThePolicy) {
   struct Case {
     uint32_t error;

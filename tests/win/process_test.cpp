@@ -213,6 +213,13 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   ASSERT_TRUE(record.WaitFor("exit", 10000));
   EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
 
+  // An unelevated process's token is used as the shell's would be.
+  DeleteFileA(record.path().c_str());
+  const install::RightsChoice asUnelevated{install::StartRights::kUnelevatedToken, ""};
+  EXPECT_EQ(install::StartWithRights(start, asUnelevated, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kAsDesktopUser);
+  ASSERT_TRUE(record.WaitFor("exit", 10000));
+
   DeleteFileA(record.path().c_str());
   EXPECT_EQ(install::StartWithRights(start, asSelf, shellToken.get(), &reason, CountShellStart),
             install::StartRoute::kDirect);
