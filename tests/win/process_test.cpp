@@ -100,6 +100,11 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   ScopedEnvironment plantedProgramFiles("ProgramFiles", folder.path());
   ScopedEnvironment plantedPathExt("PATHEXT", ".PLANTED");
   ScopedEnvironment plantedProcessor("PROCESSOR_ARCHITECTURE", "planted");
+  const std::string appData = fixture::EnvironmentValue("APPDATA");
+  const std::string profile = fixture::EnvironmentValue("USERPROFILE");
+  ASSERT_FALSE(appData.empty() || profile.empty());
+  ScopedEnvironment plantedAppData("APPDATA", folder.path());
+  ScopedEnvironment plantedProfile("USERPROFILE", folder.path());
   start.sealedTempFolder = temp.path();
   start.directory = temp.path();
   Run("", 10000);
@@ -114,6 +119,8 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   EXPECT_EQ(record.Value("programfiles"), programFiles);
   EXPECT_EQ(record.Value("pathext"), pathExt);
   EXPECT_EQ(record.Value("processor"), processor);
+  EXPECT_EQ(record.Value("appdata"), appData) << "the profile's own, as the system tells it";
+  EXPECT_EQ(record.Value("userprofile"), profile);
 
   const std::set<std::string> allowed = {
       "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
