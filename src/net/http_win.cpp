@@ -334,7 +334,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
     return 0;
   }
   // A transfer the watchdog gave up has status 0, but what it kept may still be continued.
-  const bool whole = result.status != 0 && result.Complete();
+  const bool whole = result.status != 0 && point_.Whole(result.received, result.Complete());
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
   if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
