@@ -32,16 +32,17 @@ constexpr uint64_t kRefreshBudgetMs = 60000;
 
 enum class Attempt { kWritten, kFailed, kRefused };
 
-// A copy installed for the machine: a folder only administrators can write takes the list
-// with our own rights, held as judged; the desktop's user could not write there.
-bool OpenAdministratorsFolder(const std::string& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
-  if (!install::OpenFolderToWrite(platform::Widen(dir), false, folder).empty() || !folder ||
-      install::WritersOfFolder(folder.get()) != install::FolderWriters::kAdministrators) {
-    folder.reset();
-    return false;
+// A copy installed for the machine, or in our own profile while another user is at the
+// desktop: a folder the desktop's user cannot write takes the list with our own rights,
+// held as judged.
+bool OpenFolderWithOurRights(const std::string& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
+  const install::FolderWriters writers = install::OpenFolderToWrite(platform::Widen(dir), false, folder).empty() && folder
+                                             ? install::WritersOfFolder(folder.get())
+                                             : install::FolderWriters::kOthers;
+  if (writers != install::FolderWriters::kOthers) {
+    rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, writers);
+    if (rights.choice.rights == install::StartRights::kOwn) return true;
   }
-  rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, install::FolderWriters::kAdministrators);
-  if (rights.choice.rights == install::StartRights::kOwn) return true;
   folder.reset();
   return false;
 }
@@ -54,7 +55,7 @@ bool OpenAdministratorsFolder(const std::string& dir, install::StartRightsChoice
 // we looked.
 std::string OpenListFolder(const std::string& dir, bool registered, install::StartRightsChoice& rights,
                            platform::FileHandle& folder) {
-  if (OpenAdministratorsFolder(dir, rights, folder)) return {};
+  if (OpenFolderWithOurRights(dir, rights, folder)) return {};
   rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
   // Elevated with no user to act as: the user's folder is not ours to write.
   if (rights.choice.rights == install::StartRights::kNone) return rights.choice.reason;
