@@ -111,9 +111,8 @@ bool RunsUnderWine() {
 bool WaitOnceForDesktopShell() {
   constexpr DWORD kShellWaitMs = 5000;
   constexpr DWORD kPollMs = 250;
-  static bool waited = false;
-  if (waited) return false;
-  waited = true;
+  static LONG waited = 0;  // starts come from the window's thread and the installer's
+  if (::InterlockedExchange(&waited, 1)) return false;
   for (DWORD slept = 0; slept < kShellWaitMs; slept += kPollMs) {
     if (::GetShellWindow()) return true;
     ::Sleep(kPollMs);
