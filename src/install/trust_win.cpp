@@ -103,6 +103,22 @@ std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {
   return name;
 }
 
+// The time the signer's chain is judged at: the time stamp's, where its own signer chains
+// to a root of the machine as well, else now. WinVerifyTrust takes the stamp's time on
+// the user's roots too, and a stamp from an authority only a user trusts would let an
+// expired or not yet valid certificate pass.
+FILETIME VouchedSigningTime(const CRYPT_PROVIDER_SGNR& signer) {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  if (signer.csCounterSigners == 0 || !signer.pasCounterSigners) return signer.sftVerifyAsOf;
+  const CRYPT_PROVIDER_SGNR& stamper = signer.pasCounterSigners[0];
+  if (stamper.csCertChain == 0 || !stamper.pasCertChain) return now;
+  std::vector<PCCERT_CONTEXT> chain;
+  for (DWORD i = 0; i < stamper.csCertChain; ++i) chain.push_back(stamper.pasCertChain[i].pCert);
+  return CheckMachineTimeStamper(chain.data(), chain.size(), signer.sftVerifyAsOf).empty() ? signer.sftVerifyAsOf
+                                                                                           : now;
+}
+
 // After WinVerifyTrust accepted the file: the signer must chain to a root of the
 // machine, carry the publisher's name and, where the build pins keys, have one of them
 // in its chain. Returns the refusal, or empty when the signer is accepted.
@@ -117,7 +133,7 @@ std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& n
   // for certificates signed with SHA-256: the chain is built again, the machine's way.
   std::vector<std::string> keyHashes;
   std::string problem = CheckMachineChain(signer->pasCertChain[0].pCert, provider->hMsg,
-                                          signer->sftVerifyAsOf, keyHashes);
+                                          VouchedSigningTime(*signer), keyHashes);
   if (!problem.empty()) return problem;
 
   const std::wstring signerName = CommonName(api, signer->pasCertChain[0].pCert);
