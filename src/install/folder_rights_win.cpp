@@ -125,11 +125,6 @@ FolderWriters WritersOfFolder(HANDLE folder) {
   return ReadSecurity(folder, security) ? WritersOf(security.descriptor.get(), own.get()) : FolderWriters::kOthers;
 }
 
-bool OnlyAdministratorsCanWriteFolderOf(HANDLE file) {
-  Security security;
-  return ReadFolderSecurity(file, security) && OnlyAdministratorsCanWrite(security.descriptor.get());
-}
-
 bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken, HANDLE desktopToken) {
   PSID owner = nullptr;
   BOOL defaulted = FALSE;

@@ -9,12 +9,8 @@
 namespace install {
 
 // True when only SYSTEM, the Administrators and TrustedInstaller can write, delete in or
-// change the security of the folder holding the open file `file` (Program Files, a
-// staging folder), and one of them owns it. False when anything else can, or when the
-// folder's security cannot be read.
-bool OnlyAdministratorsCanWriteFolderOf(HANDLE file);
-
-// The same judgement on a folder's security descriptor.
+// change the security of a folder with `descriptor`, and one of them owns it (Program
+// Files, a staging folder). False when anything else can, or when it cannot be read.
 bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor);
 
 // Who can write, delete in or change the security of a folder with `descriptor`: only

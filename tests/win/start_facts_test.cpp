@@ -161,7 +161,7 @@ TEST(StartFacts, AUserFolderIsUserWritableAndOwnedByTheUser) {
   const platform::FileHandle held(CreateFileA((folder / "program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  EXPECT_FALSE(install::OnlyAdministratorsCanWriteFolderOf(held.get()));
+  EXPECT_EQ(install::WritersOfFolderOf(held.get()), install::FolderWriters::kOthers);
   EXPECT_TRUE(install::FolderOwnedByAdministratorsOrUs(held.get(), nullptr));
   // So an admin task there runs as an administrator only where nothing can be stepped
   // down to: under Wine, with no split token.
