@@ -153,15 +153,16 @@ TEST(StartFacts, AFolderCountsAsOursOnlyForItsOwner) {
   EXPECT_FALSE(install::OwnedByAdministratorsOrUsersOf(ownerless.get(), token.get(), token.get()));
 }
 
-// A folder the user made is the user's, read from the held file's folder itself; and a
-// folder it owns counts as the user's own for a copy registered machine-wide.
+// A folder the user made is the user's, read from the held file's folder itself (Wine
+// reads it back as written by the user and the Administrators only); and a folder it owns
+// counts as the user's own for a copy registered machine-wide.
 TEST(StartFacts, AUserFolderIsUserWritableAndOwnedByTheUser) {
   TempFolder folder;
   ASSERT_TRUE(WriteWholeFile(folder / "program.exe", "x"));
   const platform::FileHandle held(CreateFileA((folder / "program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  EXPECT_EQ(install::WritersOfFolderOf(held.get()), install::FolderWriters::kOthers);
+  EXPECT_EQ(install::WritersOfFolderOf(held.get()), install::FolderWriters::kAdministratorsAndUs);
   EXPECT_TRUE(install::FolderOwnedByAdministratorsOrUs(held.get(), nullptr));
   // So an admin task there runs as an administrator only where nothing can be stepped
   // down to: under Wine, with no split token.
