@@ -198,7 +198,7 @@ file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp
 add_executable(win_tests ${WIN_TEST_SOURCES} ${BUILD_TRUST_SOURCE})
 # The resource checks read the program built beside the tests.
 add_dependencies(win_tests pdrop2)
-target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
+target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 crypt32 GTest::gtest_main)
 # The picture decoders once more, against the MinGW libjpeg and libpng the program ships.
 target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp ${STATIC_GUARD})
 target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")

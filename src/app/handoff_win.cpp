@@ -126,6 +126,7 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   install::ProgramStart mainDownloader;
   mainDownloader.path = copy.exe;
   mainDownloader.parameters = kMainDownloaderSwitch;
+  mainDownloader.heldFile = copy.held.get();
   std::string reason;
   platform::KernelHandle started;  // none when the shell started it: then every window is checked
   const install::StartRoute route = start(std::move(mainDownloader), &reason, &started);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "install/folder_rights_win.h"
+#include "install/session_user_win.h"
 #include "platform/com_win.h"
 
 namespace install {
@@ -29,15 +29,6 @@ TokenElevation ElevationOf(HANDLE token) {
   if (type == TokenElevationTypeFull) return TokenElevation::kFull;
   if (type == TokenElevationTypeLimited) return TokenElevation::kLimited;
   return TokenElevation::kDefault;
-}
-
-// True when the token holds administrator rights: a standard user's token does not,
-// whatever its elevation type.
-bool IsElevated(HANDLE token) {
-  TOKEN_ELEVATION elevation = {};
-  DWORD size = 0;
-  return ::GetTokenInformation(token, ::TokenElevation, &elevation, sizeof(elevation), &size) &&
-         elevation.TokenIsElevated != 0;
 }
 
 bool SameUser(HANDLE a, HANDLE b) {
@@ -115,6 +106,20 @@ bool RunsUnderWine() {
   return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Polls for the desktop shell's window for a few seconds, in the first call only: a shell
+// that is not back by then is not waited for again on every start. True when one came.
+bool WaitOnceForDesktopShell() {
+  constexpr DWORD kShellWaitMs = 5000;
+  constexpr DWORD kPollMs = 250;
+  static LONG waited = 0;  // starts come from the window's thread and the installer's
+  if (::InterlockedExchange(&waited, 1)) return false;
+  for (DWORD slept = 0; slept < kShellWaitMs; slept += kPollMs) {
+    if (::GetShellWindow()) return true;
+    ::Sleep(kPollMs);
+  }
+  return ::GetShellWindow() != nullptr;
+}
+
 }  // namespace
 
 TokenElevation OwnElevation() {
@@ -140,19 +145,33 @@ DesktopShell FindDesktopShell() {
   const platform::KernelHandle own = OwnToken();
   shell.facts.found = true;
   shell.facts.sameUser = own && SameUser(own.get(), shell.token.get());
-  shell.facts.elevated = IsElevated(shell.token.get());
+  shell.facts.elevated = ElevationOf(shell.token.get()) == TokenElevation::kFull;
   return shell;
 }
 
-StartRightsChoice ChooseDesktopRights(ProgramUse use, HANDLE heldFile) {
-  DesktopShell shell = FindDesktopShell();
+StartRightsChoice ChooseDesktopRights(ProgramUse use, FolderWriters folder) {
   StartFacts facts;
   facts.own = OwnElevation();
+  DesktopShell shell = FindDesktopShell();
+  const platform::KernelHandle own = OwnToken();
+  platform::KernelHandle unelevated;
+  // The facts below cost a look at the session or at every process: read only where the
+  // shell gives no answer.
+  if (facts.own != TokenElevation::kLimited && (!shell.facts.found || shell.facts.elevated)) {
+    if (!shell.facts.found) facts.desktopUserIsUs = own && SessionUserIs(own.get());
+    if (facts.own == TokenElevation::kFull) {
+      unelevated = own ? UnelevatedTokenOfUser(own.get()) : platform::KernelHandle();
+      // Explorer restarting, or a shell slow to come up: wait for it a little, once.
+      if (!unelevated && !shell.facts.found && WaitOnceForDesktopShell()) shell = FindDesktopShell();
+    }
+  }
   facts.shell = shell.facts;
-  facts.folderAdminOnly = heldFile && OnlyAdministratorsCanWriteFolderOf(heldFile);
+  facts.unelevatedProcessOfOurs = static_cast<bool>(unelevated);
+  facts.folder = folder;
   facts.use = use;
   StartRightsChoice result{ChooseStartRights(facts), {}};
   if (result.choice.rights == StartRights::kShellToken) result.token = std::move(shell.token);
+  if (result.choice.rights == StartRights::kUnelevatedToken) result.token = std::move(unelevated);
   return result;
 }
 

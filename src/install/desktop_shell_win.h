@@ -25,14 +25,14 @@ struct DesktopShell {
 // (a service session, or Wine, which has no shell process of its own).
 DesktopShell FindDesktopShell();
 
-// The rights to start a program for `use` or write a user's file with, from our token,
-// the shell's and the security of the folder holding `heldFile` (null: a folder of the
-// user's), with the token to use for kShellToken.
+// The rights to start a program for `use` or write a file with, from our token, the
+// shell's, who is at our session and who can write the folder, with the token to use
+// for kShellToken and kUnelevatedToken.
 struct StartRightsChoice {
   RightsChoice choice;
   platform::KernelHandle token;
 };
-StartRightsChoice ChooseDesktopRights(ProgramUse use, HANDLE heldFile = nullptr);
+StartRightsChoice ChooseDesktopRights(ProgramUse use, FolderWriters folder = FolderWriters::kOthers);
 
 // Asks the desktop shell to start the program through its automation object, so that it
 // runs inside the shell's own rights; false when the shell could not be reached or

@@ -30,6 +30,11 @@ bool IsAdministrative(PSID sid) {
   return false;
 }
 
+bool IsDenyingAce(BYTE type) {
+  return type == ACCESS_DENIED_ACE_TYPE || type == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+         type == ACCESS_DENIED_CALLBACK_ACE_TYPE || type == ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE;
+}
+
 bool IsUserOf(HANDLE token, PSID sid) {
   if (!token) return false;
   DWORD size = 0;
@@ -78,28 +83,46 @@ platform::KernelHandle OwnToken() {
 }  // namespace
 
 bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor) {
+  return WritersOf(descriptor, nullptr) == FolderWriters::kAdministrators;
+}
+
+FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   BOOL defaulted = FALSE, present = FALSE;
   if (!descriptor || !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
       !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
-    return false;
+    return FolderWriters::kOthers;
   // No access list at all lets everybody in; the owner may always change the list.
-  if (!present || !dacl || !IsAdministrative(owner)) return false;
+  bool us = IsUserOf(ownToken, owner);
+  if (!present || !dacl || !(IsAdministrative(owner) || us)) return FolderWriters::kOthers;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     ACE_HEADER* header = nullptr;
-    if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header))) return false;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    if (!::GetAce(dacl, i, reinterpret_cast<void**>(&header))) return FolderWriters::kOthers;
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (IsDenyingAce(header->AceType)) continue;
+    // An allow entry of another kind (with a condition, for an object type) could grant
+    // anything to anybody: not read, so not trusted.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) return FolderWriters::kOthers;
     const auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
-    if ((allowed->Mask & kChangingRights) && !IsAdministrative(const_cast<DWORD*>(&allowed->SidStart)))
-      return false;
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (!(allowed->Mask & kChangingRights) || IsAdministrative(sid)) continue;
+    if (!IsUserOf(ownToken, sid)) return FolderWriters::kOthers;
+    us = true;
   }
-  return true;
+  return us ? FolderWriters::kAdministratorsAndUs : FolderWriters::kAdministrators;
 }
 
-bool OnlyAdministratorsCanWriteFolderOf(HANDLE file) {
+FolderWriters WritersOfFolderOf(HANDLE file) {
   Security security;
-  return ReadFolderSecurity(file, security) && OnlyAdministratorsCanWrite(security.descriptor.get());
+  const platform::KernelHandle own = OwnToken();
+  return ReadFolderSecurity(file, security) ? WritersOf(security.descriptor.get(), own.get()) : FolderWriters::kOthers;
+}
+
+FolderWriters WritersOfFolder(HANDLE folder) {
+  Security security;
+  const platform::KernelHandle own = OwnToken();
+  return ReadSecurity(folder, security) ? WritersOf(security.descriptor.get(), own.get()) : FolderWriters::kOthers;
 }
 
 bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken, HANDLE desktopToken) {

@@ -4,16 +4,25 @@
 
 #include <windows.h>
 
+#include "install/start_rights.h"
+
 namespace install {
 
 // True when only SYSTEM, the Administrators and TrustedInstaller can write, delete in or
-// change the security of the folder holding the open file `file` (Program Files, a
-// staging folder), and one of them owns it. False when anything else can, or when the
-// folder's security cannot be read.
-bool OnlyAdministratorsCanWriteFolderOf(HANDLE file);
-
-// The same judgement on a folder's security descriptor.
+// change the security of a folder with `descriptor`, and one of them owns it (Program
+// Files, a staging folder). False when anything else can, or when it cannot be read.
 bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor);
+
+// Who can write, delete in or change the security of a folder with `descriptor`: only
+// SYSTEM, the Administrators and TrustedInstaller; those and the user of `ownToken` (our
+// own profile); or anybody else. An allow entry of a kind other than the plain one counts
+// as anybody's; a descriptor that cannot be read, likewise.
+FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken);
+
+// The same judgement, with our own token, on the folder holding the open file `file`,
+// and on the open folder `folder` itself.
+FolderWriters WritersOfFolderOf(HANDLE file);
+FolderWriters WritersOfFolder(HANDLE folder);
 
 // True when the owner in `descriptor` is SYSTEM, the Administrators, TrustedInstaller or
 // the user of `ownToken` or of `desktopToken` (either may be null: nobody). Another

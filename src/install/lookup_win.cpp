@@ -12,6 +12,7 @@
 #include "install/trust_win.h"
 #include "platform/registry_win.h"
 #include "platform/system_library_win.h"
+#include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace {
@@ -44,7 +45,12 @@ std::string ReadInstallLocation(const std::string& productName) {
                       &opened) != ERROR_SUCCESS)
     return {};
   platform::RegistryKey key(opened);
-  return platform::ReadRegistryString(key.get(), kInstallLocationValue);
+  std::string location = platform::ReadRegistryString(key.get(), kInstallLocationValue);
+  // Even a look at a server's folder logs on to it with our identity.
+  const std::string remote = location.empty() ? std::string() : install::NotOnFixedLocalDrive(platform::Widen(location));
+  if (remote.empty()) return location;
+  WriteLog(kLogFileName, std::string(kInstallLocationValue) + " " + location + " passed over: " + remote);
+  return {};
 }
 
 }  // namespace

@@ -16,9 +16,11 @@ struct ChainApi {
   decltype(&::CertVerifyCertificateChainPolicy) policy =
       crypt32.Get<decltype(policy)>("CertVerifyCertificateChainPolicy");
   decltype(&::CryptEncodeObjectEx) encode = crypt32.Get<decltype(encode)>("CryptEncodeObjectEx");
+  decltype(&::CertAddCertificateContextToStore) addToStore =
+      crypt32.Get<decltype(addToStore)>("CertAddCertificateContextToStore");
 
   bool complete() const {
-    return openStore && closeStore && getChain && freeChain && policy && encode;
+    return openStore && closeStore && getChain && freeChain && policy && encode && addToStore;
   }
 };
 
@@ -59,6 +61,54 @@ std::string KeyHash(const ChainApi& api, PCCERT_CONTEXT cert) {
   return platform::Sha256(std::string_view(reinterpret_cast<const char*>(der), size));
 }
 
+// Builds the chain of `cert` for `usage` as of `asOf`, with the certificates in `carried`
+// as intermediates, on the local machine's engine, and judges it by `policyOid`. Returns
+// the refusal, or empty with `chainOut` owning the chain.
+std::string MachineChainProblem(const ChainApi& api, PCCERT_CONTEXT cert, HCERTSTORE carried, const FILETIME& asOf,
+                                LPCSTR usage, LPCSTR policyOid, PCCERT_CHAIN_CONTEXT& chainOut) {
+  chainOut = nullptr;
+  // The local machine's engine builds on the machine's stores alone: its roots are the
+  // machine's own, the enterprise's and group policy's, never one only a user added.
+  LPSTR usages[] = {const_cast<LPSTR>(usage)};
+  CERT_CHAIN_PARA para{};
+  para.cbSize = sizeof para;
+  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  // Revocation only from what is cached: a look-up on the network could keep the window
+  // from appearing for minutes.
+  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
+                      CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+  FILETIME when = asOf;
+  PCCERT_CHAIN_CONTEXT rawChain = nullptr;
+  if (!api.getChain(HCCE_LOCAL_MACHINE, cert, &when, carried, &para, flags, nullptr, &rawChain) || !rawChain) {
+    return "signer not trusted " + Hex(::GetLastError());
+  }
+  if (rawChain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) {
+    api.freeChain(rawChain);
+    return "signer revoked";
+  }
+  CERT_CHAIN_POLICY_PARA policyPara{};
+  policyPara.cbSize = sizeof policyPara;
+  policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  std::string problem;
+  if (!api.policy(policyOid, rawChain, &policyPara, &status)) {
+    problem = "signer not trusted " + Hex(::GetLastError());
+  } else if (status.dwError == static_cast<DWORD>(CRYPT_E_REVOKED)) {
+    problem = "signer revoked";
+  } else if (status.dwError != ERROR_SUCCESS) {
+    problem = "signer not trusted " + Hex(status.dwError);
+  }
+  if (!problem.empty()) {
+    api.freeChain(rawChain);
+    return problem;
+  }
+  chainOut = rawChain;
+  return {};
+}
+
 }  // namespace
 
 std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FILETIME& asOf,
@@ -70,36 +120,11 @@ std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FI
   // The issuing authorities the signature brings along; they are trusted through a root only.
   const Scoped carried(api.openStore(CERT_STORE_PROV_MSG, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, 0, message),
                        [&api](HCERTSTORE store) { api.closeStore(store, 0); });
-  // The local machine's engine builds on the machine's stores alone: its roots are the
-  // machine's own, the enterprise's and group policy's, never one only a user added.
-  LPSTR codeSigning[] = {const_cast<LPSTR>(szOID_PKIX_KP_CODE_SIGNING)};
-  CERT_CHAIN_PARA para{};
-  para.cbSize = sizeof para;
-  para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
-  para.RequestedUsage.Usage.cUsageIdentifier = 1;
-  para.RequestedUsage.Usage.rgpszUsageIdentifier = codeSigning;
-  // Revocation only from what is cached: a look-up on the network could keep the window
-  // from appearing for minutes.
-  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
-                      CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
-  FILETIME when = asOf;
   PCCERT_CHAIN_CONTEXT rawChain = nullptr;
-  if (!api.getChain(HCCE_LOCAL_MACHINE, signer, &when, carried.get(), &para, flags, nullptr, &rawChain) || !rawChain) {
-    return "signer not trusted " + Hex(::GetLastError());
-  }
+  std::string problem = MachineChainProblem(api, signer, carried.get(), asOf, szOID_PKIX_KP_CODE_SIGNING,
+                                            CERT_CHAIN_POLICY_AUTHENTICODE, rawChain);
+  if (!problem.empty()) return problem;
   const Scoped chain(rawChain, api.freeChain);
-
-  if (chain.get()->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) return "signer revoked";
-  CERT_CHAIN_POLICY_PARA policyPara{};
-  policyPara.cbSize = sizeof policyPara;
-  policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof status;
-  if (!api.policy(CERT_CHAIN_POLICY_AUTHENTICODE, chain.get(), &policyPara, &status)) {
-    return "signer not trusted " + Hex(::GetLastError());
-  }
-  if (status.dwError == static_cast<DWORD>(CRYPT_E_REVOKED)) return "signer revoked";
-  if (status.dwError != ERROR_SUCCESS) return "signer not trusted " + Hex(status.dwError);
 
   const CERT_SIMPLE_CHAIN* simple = chain.get()->cChain ? chain.get()->rgpChain[0] : nullptr;
   for (DWORD i = 0; simple && i < simple->cElement; ++i) {
@@ -109,6 +134,24 @@ std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FI
   }
   if (keyHashes.empty()) return "no signer certificate";
   return {};
+}
+
+std::string CheckMachineTimeStamper(const PCCERT_CONTEXT* chain, size_t count, const FILETIME& asOf) {
+  const ChainApi api;
+  if (!api.complete()) return "signature check unavailable";
+  if (count == 0 || !chain || !chain[0]) return "no time stamp signer";
+  const Scoped carried(api.openStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr),
+                       [&api](HCERTSTORE store) { api.closeStore(store, 0); });
+  if (!carried.get()) return "signature check unavailable";
+  for (size_t i = 1; i < count; ++i) {
+    if (chain[i] && !api.addToStore(carried.get(), chain[i], CERT_STORE_ADD_USE_EXISTING, nullptr))
+      return "signature check unavailable";
+  }
+  PCCERT_CHAIN_CONTEXT rawChain = nullptr;
+  std::string problem = MachineChainProblem(api, chain[0], carried.get(), asOf, szOID_PKIX_KP_TIMESTAMP_SIGNING,
+                                            CERT_CHAIN_POLICY_BASE, rawChain);
+  if (rawChain) api.freeChain(rawChain);
+  return problem;
 }
 
 }  // namespace install

@@ -21,4 +21,10 @@ namespace install {
 std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FILETIME& asOf,
                               std::vector<std::string>& keyHashes);
 
+// Builds the chain of a time stamp's signer, `chain[0]`, as of `asOf` (the time it
+// stamped), for time stamping, with the rest of `chain` (what the signature check found)
+// as intermediates only, ending in a root of the local machine. Returns the refusal, or
+// empty: then the stamp's time may stand for the signature's.
+std::string CheckMachineTimeStamper(const PCCERT_CONTEXT* chain, size_t count, const FILETIME& asOf);
+
 }  // namespace install

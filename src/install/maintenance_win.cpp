@@ -32,16 +32,35 @@ constexpr uint64_t kRefreshBudgetMs = 60000;
 
 enum class Attempt { kWritten, kFailed, kRefused };
 
-// Holds the folder `dir` open for writing as whoever `rights` names; returns why it is not
-// the list's to write into, or empty (with `folder` empty where it could not be opened).
-// As the user, a link is the user's own business; with our rights the folder must be no
-// link. A folder the machine-wide entry names must be ours, the desktop user's or an
-// administrator's: another user's could be changed by them after we looked.
-std::string OpenListFolder(const std::string& dir, bool registered, const install::StartRightsChoice& rights,
+// A copy installed for the machine, or in our own profile while another user is at the
+// desktop: a folder the desktop's user cannot write takes the list with our own rights,
+// held as judged.
+bool OpenFolderWithOurRights(const std::string& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
+  const install::FolderWriters writers = install::OpenFolderToWrite(platform::Widen(dir), false, folder).empty() && folder
+                                             ? install::WritersOfFolder(folder.get())
+                                             : install::FolderWriters::kOthers;
+  if (writers != install::FolderWriters::kOthers) {
+    rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, writers);
+    if (rights.choice.rights == install::StartRights::kOwn) return true;
+  }
+  folder.reset();
+  return false;
+}
+
+// Holds the folder `dir` open for writing as whoever may write it, naming them in
+// `rights`; returns why it is not the list's to write into, or empty (with `folder` empty
+// where it could not be opened). As the user, a link is the user's own business; with our
+// rights the folder must be no link. A folder the machine-wide entry names must be ours,
+// the desktop user's or an administrator's: another user's could be changed by them after
+// we looked.
+std::string OpenListFolder(const std::string& dir, bool registered, install::StartRightsChoice& rights,
                            platform::FileHandle& folder) {
+  if (OpenFolderWithOurRights(dir, rights, folder)) return {};
+  rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
+  // Elevated with no user to act as: the user's folder is not ours to write.
+  if (rights.choice.rights == install::StartRights::kNone) return rights.choice.reason;
   install::ActAsUser asUser(rights.token.get());
-  if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active())
-    return "cannot act as the desktop's user";
+  if (rights.choice.rights != install::StartRights::kOwn && !asUser.active()) return "cannot act as the desktop's user";
   std::string problem = install::OpenFolderToWrite(platform::Widen(dir), asUser.active(), folder);
   if (problem.empty() && folder && registered && !install::OwnedByAdministratorsOrUs(folder.get(), rights.token.get()))
     problem = "its folder belongs to another user";
@@ -52,21 +71,21 @@ std::string OpenListFolder(const std::string& dir, bool registered, const instal
 // One attempt. The list is fetched with our own rights (a server's answer has no business
 // with the user's); the file is made and replaced in the held folder as the user whose
 // folder it is, where there is one.
-Attempt DownloadSoftwareList(const std::string& url, const install::StartRightsChoice& rights,
-                             net::TimeBudget& budget, std::string& refusal) {
+Attempt DownloadSoftwareList(const std::string& url, net::TimeBudget& budget, std::string& refusal) {
   // Looked up on every attempt: the copy may be registered while we retry.
   bool registered = false;
   const std::string dir = FindInstallDir(kProductName, &registered);
   // Without a folder the destination would be the root of the current drive.
   if (dir.empty()) return Attempt::kFailed;
   platform::FileHandle folder;
+  install::StartRightsChoice rights;
   refusal = OpenListFolder(dir, registered, rights, folder);
   if (!refusal.empty()) return Attempt::kRefused;
   if (!folder) return Attempt::kFailed;
   std::string body;
   if (net::HttpGetWhole(url, body, {kMaxSoftwareListBytes, &budget}) != kHttpOk) return Attempt::kFailed;
   install::ActAsUser asUser(rights.token.get());
-  if (rights.choice.rights == install::StartRights::kShellToken && !asUser.active()) return Attempt::kFailed;
+  if (rights.choice.rights != install::StartRights::kOwn && !asUser.active()) return Attempt::kFailed;
   return install::ReplaceFileIn(folder.get(), kSoftwareListFile, body) ? Attempt::kWritten : Attempt::kFailed;
 }
 
@@ -85,7 +104,8 @@ void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFold
   uninstaller.path = install::HeldProgramPath(held.get(), uninstaller.path);
   uninstaller.parameters = kSilentSwitch;
   uninstaller.hidden = true;
-  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kAdminTask, held.get());
+  const install::StartRightsChoice rights =
+      install::ChooseDesktopRights(install::ProgramUse::kAdminTask, install::WritersOfFolderOf(held.get()));
   if (rights.choice.rights == install::StartRights::kOwn) {
     // With our rights it unpacks and works only where only administrators can write.
     if (!workFolder) workFolder = std::make_unique<install::StagingFolder>();
@@ -110,16 +130,10 @@ void RefreshSoftwareList() { detail::RefreshSoftwareListWith({endpoints::Softwar
 namespace detail {
 
 void RefreshSoftwareListWith(const RefreshSettings& settings) {
-  const install::StartRightsChoice rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
-  // Elevated with no user to act as: the user's folder is not ours to write.
-  if (rights.choice.rights == install::StartRights::kNone) {
-    WriteLog(kLogFileName, std::string("software.xml not written: ") + rights.choice.reason);
-    return;
-  }
   net::TimeBudget budget(kRefreshBudgetMs);
   for (int attempt = 0; attempt < kRefreshAttempts; ++attempt) {
     std::string refusal;
-    const Attempt outcome = DownloadSoftwareList(settings.url, rights, budget, refusal);
+    const Attempt outcome = DownloadSoftwareList(settings.url, budget, refusal);
     if (outcome == Attempt::kWritten) {
       WriteLog(kLogFileName, "software.xml updated");
       return;

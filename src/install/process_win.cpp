@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/desktop_shell_win.h"
+#include "install/folder_rights_win.h"
 #include "install/system_environment_win.h"
 #include "platform/text_win.h"
 
@@ -23,36 +24,12 @@ uint32_t KillAndReadExitCode(HANDLE process) {
   return code;
 }
 
-bool NameIs(const wchar_t* entry, const wchar_t* name) {
-  const size_t length = wcslen(name);
-  return _wcsnicmp(entry, name, length) == 0 && entry[length] == L'=';
-}
-
-// What an elevated program is told of ours: whose it is and where their profile is.
-// Anything else in our environment may have been set by an ordinary process of the user,
-// and is not passed on; the system's folders and processor come from the system.
-constexpr const wchar_t* kPassedOn[] = {
-    L"APPDATA",  L"COMPUTERNAME", L"HOMEDRIVE", L"HOMEPATH",
-    L"LOCALAPPDATA", L"USERDOMAIN", L"USERNAME", L"USERPROFILE",
-};
-
-bool IsPassedOn(const wchar_t* entry) {
-  for (const wchar_t* name : kPassedOn) {
-    if (NameIs(entry, name)) return true;
-  }
-  return false;
-}
-
-// An environment block for CreateProcess: the allowed entries of ours, the system's own
-// entries, TEMP and TMP naming `tempFolder`.
+// An environment block for CreateProcess: the system's own entries, whose we are and
+// where our profile is as the system tells it, TEMP and TMP naming `tempFolder`. Nothing
+// comes from our environment, which the user's registry fills.
 std::vector<wchar_t> SealedEnvironment(const std::wstring& tempFolder) {
   std::vector<std::wstring> entries = SystemEnvironmentEntries();
-  if (wchar_t* strings = ::GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
-      if (IsPassedOn(entry)) entries.emplace_back(entry);
-    }
-    ::FreeEnvironmentStringsW(strings);
-  }
+  for (std::wstring& entry : UserEnvironmentEntries()) entries.push_back(std::move(entry));
   entries.push_back(L"TEMP=" + tempFolder);
   entries.push_back(L"TMP=" + tempFolder);
   // The system expects the block sorted by name, without regard to case: each round
@@ -172,12 +149,14 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode) {
 }
 
 StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason, platform::KernelHandle* process) {
-  return StartForUse(std::move(start), ProgramUse::kUserProgram, nullptr, reason, process);
+  HANDLE held = start.heldFile;
+  return StartForUse(std::move(start), ProgramUse::kUserProgram, held, reason, process);
 }
 
 StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,
                        platform::KernelHandle* process) {
-  const StartRightsChoice rights = ChooseDesktopRights(use, heldFile);
+  const StartRightsChoice rights =
+      ChooseDesktopRights(use, heldFile ? WritersOfFolderOf(heldFile) : FolderWriters::kOthers);
   return StartWithRights(std::move(start), rights.choice, rights.token.get(), reason, StartThroughShell, process);
 }
 
@@ -205,7 +184,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
     return StartRoute::kAsDesktopUser;
   }
   const DWORD error = ::GetLastError();
-  if (ShellMayStartInstead(error) && throughShell &&
+  if (ShellStartsInstead(choice, error) && throughShell &&
       throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),
                    start.hidden ? SW_HIDE : SW_SHOWNORMAL))
     return StartRoute::kThroughShell;

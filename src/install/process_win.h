@@ -29,6 +29,9 @@ struct ProgramStart {
   // or unpacked for the program.
   std::string sealedTempFolder;
   HANDLE userToken = nullptr;  // start as this user; null: with the program's own rights
+  // The program, held open since its check: who can write its folder decides its rights
+  // (see StartAsDesktopUser). Null: a folder of the user's.
+  HANDLE heldFile = nullptr;
 };
 
 // Starts the program; the process, or none when it could not be started. Started with our
@@ -46,14 +49,16 @@ enum class StartRoute { kNotStarted, kAsDesktopUser, kThroughShell, kDirect };
 // Starts a program with the rights ChooseStartRights gives, without waiting: our own
 // where nothing can be stepped down to or, for an admin task, where only administrators
 // can write the folder of `heldFile` (the program, held open since its check); else the
-// desktop shell's token, or, where the system refuses starts with another token or the
-// program asks for elevation, the desktop shell itself. Without a shell to step down to
-// it starts nothing. `reason`, when given, says why nothing was started; `process`, when
-// given, receives the started process (none when the shell started it).
+// desktop shell's token or an unelevated process's of our user, or, for a user's program
+// where the system refuses starts with another token or the program asks for elevation,
+// the desktop shell itself. Without anybody to step down to it starts nothing.
+// `reason`, when given, says why nothing was started; `process`, when given, receives
+// the started process (none when the shell started it).
 StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,
                        platform::KernelHandle* process = nullptr);
 
-// StartForUse for a program of the desktop user's (the main downloader, the browser).
+// StartForUse for a program of the desktop user's (the main downloader, the browser),
+// judged by the folder of `start.heldFile`.
 StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason = nullptr,
                               platform::KernelHandle* process = nullptr);
 

@@ -108,4 +108,34 @@ std::vector<std::wstring> SystemEnvironmentEntries() {
   return entries;
 }
 
+std::vector<std::wstring> UserEnvironmentEntries() {
+  std::vector<std::wstring> entries;
+  Add(entries, L"APPDATA", KnownFolder(FOLDERID_RoamingAppData));
+  Add(entries, L"LOCALAPPDATA", KnownFolder(FOLDERID_LocalAppData));
+  const std::wstring profile = KnownFolder(FOLDERID_Profile);
+  Add(entries, L"USERPROFILE", profile);
+  if (profile.size() > 2 && profile[1] == L':') {
+    Add(entries, L"HOMEDRIVE", profile.substr(0, 2));
+    Add(entries, L"HOMEPATH", profile.substr(2));
+  }
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD computerLength = MAX_COMPUTERNAME_LENGTH + 1;
+  if (::GetComputerNameW(computer, &computerLength)) Add(entries, L"COMPUTERNAME", computer);
+  HANDLE opened = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return entries;
+  const platform::KernelHandle token(opened);
+  BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = 0;
+  wchar_t name[256] = {}, domain[256] = {};
+  DWORD nameLength = 256, domainLength = 256;
+  SID_NAME_USE kind;
+  if (::GetTokenInformation(token.get(), TokenUser, user, sizeof(user), &size) &&
+      ::LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(user)->User.Sid, name, &nameLength, domain,
+                          &domainLength, &kind)) {
+    Add(entries, L"USERNAME", name);
+    Add(entries, L"USERDOMAIN", domain);
+  }
+  return entries;
+}
+
 }  // namespace install

@@ -15,4 +15,10 @@ namespace install {
 // processor entries. A value the system does not have is left out, never taken from ours.
 std::vector<std::wstring> SystemEnvironmentEntries();
 
+// "NAME=value" entries for whose our own token is and where their profile is: APPDATA,
+// LOCALAPPDATA, USERPROFILE, HOMEDRIVE, HOMEPATH from the system's known folders,
+// USERNAME and USERDOMAIN from the token's account, COMPUTERNAME from the system; never
+// from our environment. A value the system does not have is left out.
+std::vector<std::wstring> UserEnvironmentEntries();
+
 }  // namespace install

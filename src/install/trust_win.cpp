@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "install/certificate_table.h"
+#include "install/drive_path.h"
 #include "install/machine_chain_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
@@ -102,6 +103,22 @@ std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {
   return name;
 }
 
+// The time the signer's chain is judged at: the time stamp's, where its own signer chains
+// to a root of the machine as well, else now. WinVerifyTrust takes the stamp's time on
+// the user's roots too, and a stamp from an authority only a user trusts would let an
+// expired or not yet valid certificate pass.
+FILETIME VouchedSigningTime(const CRYPT_PROVIDER_SGNR& signer) {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  if (signer.csCounterSigners == 0 || !signer.pasCounterSigners) return signer.sftVerifyAsOf;
+  const CRYPT_PROVIDER_SGNR& stamper = signer.pasCounterSigners[0];
+  if (stamper.csCertChain == 0 || !stamper.pasCertChain) return now;
+  std::vector<PCCERT_CONTEXT> chain;
+  for (DWORD i = 0; i < stamper.csCertChain; ++i) chain.push_back(stamper.pasCertChain[i].pCert);
+  return CheckMachineTimeStamper(chain.data(), chain.size(), signer.sftVerifyAsOf).empty() ? signer.sftVerifyAsOf
+                                                                                           : now;
+}
+
 // After WinVerifyTrust accepted the file: the signer must chain to a root of the
 // machine, carry the publisher's name and, where the build pins keys, have one of them
 // in its chain. Returns the refusal, or empty when the signer is accepted.
@@ -116,7 +133,7 @@ std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& n
   // for certificates signed with SHA-256: the chain is built again, the machine's way.
   std::vector<std::string> keyHashes;
   std::string problem = CheckMachineChain(signer->pasCertChain[0].pCert, provider->hMsg,
-                                          signer->sftVerifyAsOf, keyHashes);
+                                          VouchedSigningTime(*signer), keyHashes);
   if (!problem.empty()) return problem;
 
   const std::wstring signerName = CommonName(api, signer->pasCertChain[0].pCert);
@@ -159,6 +176,15 @@ std::string SwappablePathProblem(HANDLE file) {
 
 }  // namespace
 
+std::string NotOnFixedLocalDrive(const std::wstring& path) {
+  const std::wstring root = DriveRootOf(path);
+  const UINT type = root.empty() ? DRIVE_UNKNOWN : ::GetDriveTypeW(root.c_str());
+  if (type == DRIVE_FIXED) return {};
+  const bool server = root.empty() && path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+                      (path[1] == L'\\' || path[1] == L'/');
+  return server || type == DRIVE_REMOTE ? "it lies on a network drive" : "it does not lie on a fixed local drive";
+}
+
 std::wstring HeldFilePath(HANDLE file) {
   std::vector<wchar_t> name(32768);
   const DWORD length = ::GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
@@ -194,6 +220,9 @@ bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
   const std::wstring widePath = platform::Widen(path);
   if (widePath.empty()) return Refuse(reason, "bad file name");
+  // Opening a file on a server would log on to it with our identity, before any check.
+  std::string remote = NotOnFixedLocalDrive(widePath);
+  if (!remote.empty()) return Refuse(reason, std::move(remote));
 
   // Read sharing only: from here on nobody can write, replace or delete the file, and
   // one that somebody already has open for writing cannot be opened at all.

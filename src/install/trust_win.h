@@ -30,9 +30,17 @@ namespace install {
 //
 // The file is pinned, not the spelling of its path: a folder reached through a junction
 // or a substituted drive is taken, and the program is started by the path its handle
-// names (HeldProgramPath). Only a fixed local drive is accepted.
+// names (HeldProgramPath). Only a fixed local drive is accepted, judged from the path's
+// text before the file is opened (a server's path would have us log on to it), and from
+// the held file's own path after.
 bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason);
+
+// Why `path` is not to be opened, judged from its text alone (see DriveRootOf) and the
+// type of the drive it names: "it lies on a network drive" for a server's path or a
+// mapped network drive, "it does not lie on a fixed local drive" for anything else but a
+// fixed local drive; empty for a path on one.
+std::string NotOnFixedLocalDrive(const std::wstring& path);
 
 // The path the open file `file` has as the system names it (no links on the way, no
 // "\\?\" prefix); empty when it cannot be read.

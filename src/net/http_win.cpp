@@ -58,6 +58,11 @@ bool CrackWebAddress(const std::string& url, WebAddress& address) {
 constexpr DWORD kOwnRedirectFlags = INTERNET_FLAG_NO_AUTO_REDIRECT;
 constexpr int kMaxRedirects = 10;
 
+// WinInet answers a web server's request for a logon (an intranet name a redirect led to)
+// with our own identity, elevated; this option stops that and leaves a proxy's request
+// for one (407) answered as before. Our headers do not name it yet.
+constexpr DWORD kSuppressServerAuthOption = 104;  // INTERNET_OPTION_SUPPRESS_SERVER_AUTH
+
 // Sends the GET for `address` on `connection` and hands the request to the watchdog,
 // which may close it from now on. False when no response arrived.
 bool SendRequest(HINTERNET connection, const WebAddress& address, const std::string& headers, uint64_t timeLimitMs,
@@ -66,6 +71,9 @@ bool SendRequest(HINTERNET connection, const WebAddress& address, const std::str
   HINTERNET request = api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
                                       kRequestFlags | kOwnRedirectFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
   if (!request) return false;
+  // Systems that do not know the option have no way to stop it short of refusing every
+  // proxy that wants a logon: the request goes on there.
+  api.setOption(request, kSuppressServerAuthOption, nullptr, 0);
   LimitWaits(request, timeLimitMs);
   watchdog.Adopt(request);
   return !watchdog.gaveUp() &&
@@ -326,7 +334,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
     return 0;
   }
   // A transfer the watchdog gave up has status 0, but what it kept may still be continued.
-  const bool whole = result.status != 0 && result.Complete();
+  const bool whole = result.status != 0 && point_.Whole(result.received, result.Complete());
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
   if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {

@@ -50,9 +50,16 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
 
 std::string ResumeValidator(const std::string& head) {
   const std::string etag = HeaderValue(head, "ETag");
-  // A weak ETag starts with W/; one without quotes is not one at all.
-  if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') return etag;
-  return HeaderValue(head, "Last-Modified");
+  // A weak ETag starts with W/; one without quotes is not one at all. A server that gave
+  // any ETag compares by it, so its date is no proof that the file is the same.
+  std::string validator = etag.empty() ? HeaderValue(head, "Last-Modified")
+                          : etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' ? etag
+                                                                                           : std::string();
+  // It is sent back in a request header: a control byte would end that header early.
+  for (const char c : validator) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::string();
+  }
+  return validator;
 }
 
 bool ParseContentRange(const std::string& text, ContentRange& range) {
@@ -102,6 +109,12 @@ int64_t ResumePoint::Admit(int32_t status, int64_t announced, const std::string&
   // 503, a 404) says nothing about them, and they stay for the next try.
   if (status == 416 || status == 206) Forget();
   return kRefused;
+}
+
+bool ResumePoint::Whole(int64_t received, bool complete) const {
+  // The rest of a file ends where the file does, whatever its answer announced.
+  if (offset_ > 0) return offset_ + received == total_;
+  return complete;
 }
 
 void ResumePoint::Ended(int64_t received, bool whole) {

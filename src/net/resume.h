@@ -14,8 +14,9 @@ namespace net {
 // blanks around it; empty when the head has no such field.
 std::string HeaderValue(const std::string& head, std::string_view name);
 
-// What proves that a later answer is the same file: the strong ETag, else Last-Modified.
-// A weak ETag cannot be used with If-Range; empty when the head has neither.
+// What proves that a later answer is the same file: the strong ETag, else, where the head
+// has no ETag at all, Last-Modified. A weak ETag cannot be used with If-Range, nor a date
+// beside it; empty then, when the head has neither, or when the value holds a control byte.
 std::string ResumeValidator(const std::string& head);
 
 // "bytes first-last/total" of a 206 answer.
@@ -44,6 +45,11 @@ class ResumePoint {
   // Returns the offset at which the body is written: 0 (a whole body; the held bytes are
   // dropped) or held() (the rest of the held bytes).
   int64_t Admit(int32_t status, int64_t announced, const std::string& head);
+
+  // Whether the admitted body, `received` bytes of it, makes the file whole: the rest of a
+  // held file must reach the file's end; a whole body is whole when its transfer was
+  // `complete`.
+  bool Whole(int64_t received, bool complete) const;
 
   // After the admitted body: `received` of its bytes were kept; `whole` tells whether the
   // file is now complete. What is kept for the next request is decided here: only bytes

@@ -26,10 +26,18 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-// COM for the calling thread, single-threaded, as long as the object lives.
+// Sets the process's COM security once, in the first apartment made: the objects we call
+// out of process (the desktop shell's) may identify us but never act as us, and no object
+// they hand back may bring its own unmarshalling code into our process. True when it is set.
+bool SecureComOnce();
+
+// COM for the calling thread, single-threaded, as long as the object lives, with the
+// process's security set first (SecureComOnce).
 class ComApartment {
  public:
-  ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ComApartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+    if (ok_) SecureComOnce();
+  }
   ~ComApartment() {
     if (ok_) ::CoUninitialize();
   }

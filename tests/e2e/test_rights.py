@@ -1,14 +1,16 @@
 """What the elevated run leaves alone: a window of the main downloader's class that
-another program made, a run log that is a second name of another file, and a main downloader that cannot be
-started, which is not waited for."""
+another program made, one whose program lies on a server, a run log that is a second name of another file,
+and a main downloader that cannot be started, which is not waited for."""
 
+import ctypes
 import os
 import shutil
 import struct
 import subprocess
 import unittest
 
-from harness import E2E, GAME_NUMBER, TOOLS, Record, Scenario, StandIns, signed_standin, signing_dir
+from harness import (E2E, GAME_NUMBER, PRODUCT, PROGRAM_FILES, TOOLS, Record, Scenario, StandIns, signed_standin,
+                     signing_dir)
 from test_install_path import INSTALLER_PATH, InstallPath
 
 LATEST = "1.6.5.2288"
@@ -63,6 +65,67 @@ class ClassSquatter(InstallPath):
         self.assert_nothing_left_behind()
 
 
+class FileOpens:
+    """Records every open and read of the files in a folder (Linux inotify): what the
+    prefix's programs do to a server's folder, which Wine keeps as a local one."""
+
+    IN_ACCESS, IN_OPEN = 0x1, 0x20
+
+    def __init__(self, folder):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, os.fsencode(folder),
+                                                      self.IN_ACCESS | self.IN_OPEN) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def names(self):
+        """The names opened or read since the last call."""
+        names = []
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return names
+            offset = 0
+            while offset < len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, offset)
+                names.append(data[offset + 16:offset + 16 + length].rstrip(b"\0").decode())
+                offset += 16 + length
+
+    def close(self):
+        os.close(self.fd)
+
+
+class ShareSquatter(InstallPath):
+    def test_a_window_whose_program_lies_on_a_server_is_passed_over_without_opening_it(self):
+        self.standins.install_main_downloader(self.prefix.install_dir(), OUTDATED)
+        # Wine keeps a server's share as a folder of the prefix: a program started from
+        # there has a server's path, as one on a planted share or a WebDAV folder would.
+        share = self.prefix.path / "dosdevices" / "unc" / "127.0.0.1" / "share"
+        share.mkdir(parents=True)
+        shutil.copyfile(signed_standin("main_downloader", "9.9.9.9", "unsigned"), share / "varari.exe")
+        squatter = Record(self.prefix.work / "squatter.record.txt")
+        env = self.env(main_options="lifetime=120000")
+        env["PDROP_STANDIN_MAIN_RECORD"] = self.prefix.windows_path(squatter.path)
+        self.prefix.start("\\\\127.0.0.1\\share\\varari.exe", extra_env=env)
+        self.assertTrue(squatter.wait_for("window", timeout=60), "the squatter has no window")
+        opens = FileOpens(share)
+        self.addCleanup(opens.close)
+        opens.names()  # the squatter's own start
+
+        self.assertEqual(self.run_to_end(), 0)
+        # On Windows an open would log on to the server with the administrator's identity.
+        self.assertEqual(opens.names(), [], "the program on the share was opened")
+        self.assert_installed_and_handed_off()
+        self.assertEqual(squatter.values("message"), [])
+        passed_over = [line for line in self.log_lines() if " passed over: " in line]
+        self.assertTrue(passed_over, self.log_lines())
+        for line in passed_over:
+            self.assertTrue(line.startswith(f"Tkvna_downloader_MsgWin {squatter.values('window')[0]} "), line)
+            self.assertTrue(line.endswith("share\\varari.exe: it lies on a network drive"), line)
+        self.assert_nothing_left_behind()
+
+
 class LinksAndStarts(Scenario):
     """The quiet path: a current copy is installed."""
 
@@ -89,6 +152,33 @@ class LinksAndStarts(Scenario):
         self.assertEqual(self.run_pdrop().returncode, 0)
         self.assert_handed_off(exe)
         self.assertEqual(target.read_bytes(), b"kept\r\n")
+
+    def test_a_copy_installed_for_the_machine_gets_its_software_list_at_the_first_attempt(self):
+        self.serve_config(general=GENERAL)
+        folder = self.prefix.drive_c / PROGRAM_FILES / "Main Downloader"
+        exe = self.standins.install_main_downloader(folder, LATEST)
+        self.prefix.set_install_location(PRODUCT, self.prefix.windows_path(folder))
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assert_handed_off(exe)
+        self.assertEqual([line for line in self.log_lines() if "software.xml" in line], ["software.xml updated"])
+        self.assertEqual((folder / "software.xml").read_bytes(), b"<software/>")
+        self.assertEqual(len(self.server.requests("/software2.xml")), 1)
+
+    def test_a_copy_registered_on_a_server_is_never_looked_at(self):
+        self.serve_config(general=GENERAL)
+        share = self.prefix.path / "dosdevices" / "unc" / "127.0.0.1" / "share"
+        exe = self.standins.install_main_downloader(share / "Main Downloader", LATEST)
+        self.prefix.set_install_location(PRODUCT, "\\\\127.0.0.1\\share\\Main Downloader")
+        opens = FileOpens(exe.parent)
+        self.addCleanup(opens.close)
+        self.enable_log()
+        self.assertEqual(self.run_pdrop().returncode, 0)
+        self.assertEqual(opens.names(), [])
+        self.assertIn("InstallLocation \\\\127.0.0.1\\share\\Main Downloader passed over: it lies on a network drive",
+                      self.log_lines())
+        self.assertEqual(self.standins.main.values("exe"), [])
+        self.assertFalse((exe.parent / "software.xml").exists())
 
     def test_a_main_downloader_that_cannot_start_is_not_waited_for(self):
         self.serve_config(general=GENERAL)

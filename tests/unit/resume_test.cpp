@@ -34,7 +34,10 @@ TEST(Resume, ValidatorIsTheStrongETagElseLastModified) {
     const char* validator;
   } cases[] = {
       {kStrongHead, "\"v1\""},
-      {"HTTP/1.1 200 OK\r\nETag: W/\"v1\"\r\nLast-Modified: Tue\r\n\r\n", "Tue"},
+      {"HTTP/1.1 200 OK\r\nETag: W/\"v1\"\r\nLast-Modified: Tue\r\n\r\n", ""},  // the date is no proof then
+      {"HTTP/1.1 200 OK\r\nETag: \"v\x01\"\r\n\r\n", ""},                   // a control byte
+      {"HTTP/1.1 200 OK\r\nETag: \"v\rX-Injected: 1\"\r\n\r\n", ""},
+      {"HTTP/1.1 200 OK\r\nLast-Modified: Tue\x7f\r\n\r\n", ""},
       {"HTTP/1.1 200 OK\r\nETag: W/\"v1\"\r\n\r\n", ""},
       {"HTTP/1.1 200 OK\r\nETag: v1\r\n\r\n", ""},  // unquoted: not an ETag
       {"HTTP/1.1 200 OK\r\nLast-Modified: Tue\r\n\r\n", "Tue"},
@@ -65,6 +68,23 @@ TEST(Resume, CutTransferAsksForTheRestAndAppendsTheFitting206) {
   EXPECT_EQ(point.Request(), "");
 }
 
+// A 206 that announced no length and ended early is a cut, not the whole file.
+TEST(Resume, TheRestIsWholeOnlyWhereItReachesTheFilesEnd) {
+  net::ResumePoint point = CutAt600();
+  point.Request();
+  EXPECT_EQ(point.Admit(206, -1, PartialHead("bytes 600-999/1000")), 600);
+  EXPECT_FALSE(point.Whole(300, true));
+  EXPECT_TRUE(point.Whole(400, true));
+  point.Ended(300, point.Whole(300, true));
+  EXPECT_EQ(point.Request(), "Range: bytes=900-\r\nIf-Range: \"v1\"\r\n");
+  // A whole body is whole as its transfer says.
+  net::ResumePoint first;
+  first.Request();
+  EXPECT_EQ(first.Admit(200, -1, kStrongHead), 0);
+  EXPECT_TRUE(first.Whole(10, true));
+  EXPECT_FALSE(first.Whole(10, false));
+}
+
 TEST(Resume, SecondCutContinuesFromTheNewEnd) {
   net::ResumePoint point = CutAt600();
   point.Request();
@@ -73,8 +93,8 @@ TEST(Resume, SecondCutContinuesFromTheNewEnd) {
   EXPECT_EQ(point.Request(), "Range: bytes=700-\r\nIf-Range: \"v1\"\r\n");
 }
 
-TEST(Resume, LastModifiedServesWhenThereIsNoStrongETag) {
-  net::ResumePoint point = CutAt600("HTTP/1.1 200 OK\r\nETag: W/\"w\"\r\nLast-Modified: Tue\r\n\r\n");
+TEST(Resume, LastModifiedServesWhenThereIsNoETag) {
+  net::ResumePoint point = CutAt600("HTTP/1.1 200 OK\r\nLast-Modified: Tue\r\n\r\n");
   EXPECT_EQ(point.Request(), "Range: bytes=600-\r\nIf-Range: Tue\r\n");
 }
 

@@ -107,7 +107,11 @@ TEST_F(LookupTest, InstallLocationValueForms) {
       {"string", REG_SZ, std::string("C:\\Games\\x\0", 11), "C:\\Games\\x"},
       {"no terminator", REG_SZ, "C:\\Games\\x", "C:\\Games\\x"},
       {"cut at the first zero", REG_SZ, std::string("C:\\a\0C:\\b\0", 10), "C:\\a"},
-      {"expandable, not expanded", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9), "%TEMP%\\x"},
+      {"expandable, not expanded", REG_EXPAND_SZ, std::string("C:\\%TEMP%\\x\0", 12), "C:\\%TEMP%\\x"},
+      // Not a full path on a fixed local drive: never looked at, not even for a file in it.
+      {"relative to the current folder", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9), ""},
+      {"a server's folder", REG_SZ, "\\\\host\\share\\x", ""},
+      {"a WebDAV folder", REG_SZ, "\\\\host@SSL\\DavWWWRoot\\x", ""},
       {"empty", REG_SZ, std::string(), ""},
       {"number", REG_DWORD, std::string("\x01\x00\x00\x00", 4), ""},
       {"binary", REG_BINARY, "C:\\Games", ""},

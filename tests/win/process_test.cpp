@@ -100,6 +100,11 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   ScopedEnvironment plantedProgramFiles("ProgramFiles", folder.path());
   ScopedEnvironment plantedPathExt("PATHEXT", ".PLANTED");
   ScopedEnvironment plantedProcessor("PROCESSOR_ARCHITECTURE", "planted");
+  const std::string appData = fixture::EnvironmentValue("APPDATA");
+  const std::string profile = fixture::EnvironmentValue("USERPROFILE");
+  ASSERT_FALSE(appData.empty() || profile.empty());
+  ScopedEnvironment plantedAppData("APPDATA", folder.path());
+  ScopedEnvironment plantedProfile("USERPROFILE", folder.path());
   start.sealedTempFolder = temp.path();
   start.directory = temp.path();
   Run("", 10000);
@@ -114,6 +119,8 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   EXPECT_EQ(record.Value("programfiles"), programFiles);
   EXPECT_EQ(record.Value("pathext"), pathExt);
   EXPECT_EQ(record.Value("processor"), processor);
+  EXPECT_EQ(record.Value("appdata"), appData) << "the profile's own, as the system tells it";
+  EXPECT_EQ(record.Value("userprofile"), profile);
 
   const std::set<std::string> allowed = {
       "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
@@ -212,6 +219,13 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
             install::StartRoute::kAsDesktopUser);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
   EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
+
+  // An unelevated process's token is used as the shell's would be.
+  DeleteFileA(record.path().c_str());
+  const install::RightsChoice asUnelevated{install::StartRights::kUnelevatedToken, ""};
+  EXPECT_EQ(install::StartWithRights(start, asUnelevated, shellToken.get(), &reason, CountShellStart),
+            install::StartRoute::kAsDesktopUser);
+  ASSERT_TRUE(record.WaitFor("exit", 10000));
 
   DeleteFileA(record.path().c_str());
   EXPECT_EQ(install::StartWithRights(start, asSelf, shellToken.get(), &reason, CountShellStart),

@@ -17,6 +17,7 @@
 
 #include "build_settings.h"
 #include "install/chain_warm_up_win.h"
+#include "install/machine_chain_win.h"
 #include "install/trust_win.h"
 #include "platform/unique_handle_win.h"
 #include "standin_fixture.h"
@@ -184,6 +185,46 @@ TEST_F(TrustTest, TakesAProgramReachedThroughALinkByThePathItsHandleNames) {
   EXPECT_EQ(install::HeldProgramPath(held.get(), upper), upper);
   held.reset();
   DeleteFileA(target.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A certificate from a sample file, DER or PEM.
+PCCERT_CONTEXT LoadCertificate(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return nullptr;
+  std::vector<BYTE> der(bytes.size());
+  DWORD size = static_cast<DWORD>(der.size());
+  if (bytes.rfind("-----BEGIN", 0) == 0) {
+    if (!CryptStringToBinaryA(bytes.data(), static_cast<DWORD>(bytes.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                              &size, nullptr, nullptr))
+      return nullptr;
+  } else {
+    der.assign(bytes.begin(), bytes.end());
+  }
+  return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
+}
+
+// A time stamp's time counts only for a signer that chains to a machine root for time
+// stamping: the publisher's code signing certificate is none, the test authority (which
+// names no usage, so any) is one.
+TEST(TimeStamper, OnlyAMachineRootedTimeStamperVouchesForTheTime) {
+  const std::string samples = fixture::SamplesFolder();
+  ASSERT_FALSE(samples.empty()) << "PDROP_TRUST_SAMPLES is not set: run through ctest";
+  PCCERT_CONTEXT authority = LoadCertificate(samples + "\\ca.der");
+  PCCERT_CONTEXT publisher = LoadCertificate(samples + "\\publisher.crt");
+  ASSERT_TRUE(authority && publisher);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const PCCERT_CONTEXT rooted[] = {authority};
+  EXPECT_EQ(install::CheckMachineTimeStamper(rooted, 1, now), "");
+  const PCCERT_CONTEXT codeSigner[] = {publisher, authority};
+  EXPECT_NE(install::CheckMachineTimeStamper(codeSigner, 2, now), "");
+  EXPECT_NE(install::CheckMachineTimeStamper(rooted, 0, now), "");
+  CertFreeCertificateContext(publisher);
+  CertFreeCertificateContext(authority);
 }
 
 }  // namespace

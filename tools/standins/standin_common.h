@@ -170,6 +170,8 @@ class Record {
     Line("programfiles", EnvironmentText("ProgramFiles"));
     Line("pathext", EnvironmentText("PATHEXT"));
     Line("processor", EnvironmentText("PROCESSOR_ARCHITECTURE"));
+    Line("appdata", EnvironmentText("APPDATA"));
+    Line("userprofile", EnvironmentText("USERPROFILE"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     ::GetStartupInfoA(&startup);
