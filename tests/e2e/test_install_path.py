@@ -201,7 +201,7 @@ class SuccessfulInstall(InstallPath):
 
 
 class WindowDuringDownload(InstallPath):
-    download_seconds = 10  # long enough to watch the bar move
+    download_seconds = 30  # long enough to watch the bar move, also on a loaded machine
 
     def test_skin_layout_and_moving_progress(self):
         proc = self.start_pdrop()
