@@ -31,7 +31,7 @@ namespace install {
 // The file is pinned, not the spelling of its path: a folder reached through a junction
 // or a substituted drive is taken, and the program is started by the path its handle
 // names (HeldProgramPath). Only a fixed local drive is accepted.
-bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
+bool OpenVerifiedProgram(const std::wstring& path, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason);
 
 // The path the open file `file` has as the system names it (no links on the way, no
@@ -39,7 +39,7 @@ bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
 std::wstring HeldFilePath(HANDLE file);
 
 // The path to start the held program by: `lookedUp` where it names the held file in its
-// own spelling (letter case aside), else the path the handle names, in the ANSI code page.
-std::string HeldProgramPath(HANDLE file, const std::string& lookedUp);
+// own spelling (letter case aside), else the path the handle names.
+std::wstring HeldProgramPath(HANDLE file, const std::wstring& lookedUp);
 
 }  // namespace install

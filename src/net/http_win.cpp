@@ -220,10 +220,10 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
 }
 
 // The folder part of `path` (up to its last separator), or "." for a bare file name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return ".";
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
 }
 
@@ -281,17 +281,17 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
   return status;
 }
 
-int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
+int32_t HttpDownload(const std::string& url, const std::wstring& path, const FetchLimits& limits,
                      ProgressCallback callback, bool* tooLarge) {
   return ResumableDownload(url, path).Fetch(limits, callback, tooLarge);
 }
 
-ResumableDownload::ResumableDownload(std::string url, std::string path) : url_(std::move(url)), path_(std::move(path)) {}
+ResumableDownload::ResumableDownload(std::string url, std::wstring path) : url_(std::move(url)), path_(std::move(path)) {}
 
 ResumableDownload::~ResumableDownload() { Discard(); }
 
 void ResumableDownload::Discard() {
-  if (!partial_.empty()) ::DeleteFileA(partial_.c_str());
+  if (!partial_.empty()) ::DeleteFileW(partial_.c_str());
   partial_.clear();
   point_.Forget();
 }
@@ -301,14 +301,14 @@ void ResumableDownload::Discard() {
 int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
   if (partial_.empty()) {
-    char name[MAX_PATH];
-    if (!::GetTempFileNameA(FolderOf(path_).c_str(), "pdl", 0, name)) return 0;
+    wchar_t name[MAX_PATH];
+    if (!::GetTempFileNameW(FolderOf(path_).c_str(), L"pdl", 0, name)) return 0;
     partial_ = name;
   }
   TransferResult result;
   bool admitted = false;
   {
-    platform::FileHandle file(::CreateFileA(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    platform::FileHandle file(::CreateFileW(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       Discard();
@@ -329,7 +329,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
   const bool whole = result.status != 0 && result.Complete();
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
-  if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!::MoveFileExW(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     Discard();
     return 0;
   }

@@ -42,7 +42,7 @@ class HttpTest : public ::testing::Test {
     EXPECT_EQ(folder.Names(), expected);
   }
 
-  std::string Target() { return folder / "target.bin"; }
+  std::wstring Target() { return folder.Wide("target.bin"); }
   std::string TargetBytes() {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(Target(), bytes));

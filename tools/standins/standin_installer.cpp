@@ -15,6 +15,9 @@
 //   register=0|1     write the uninstall entry's "InstallLocation" for <product> in the
 //                    32-bit registry view (default 0)
 //   location=text    the "InstallLocation" text to register (default: the folder)
+//   ansi=0|1         make folders, files and the entry through the ANSI functions, as an
+//                    installer built for ANSI does: the GBK names then come out as the
+//                    system's code page reads them (default 0: through the wide ones)
 //   delay=ms         pause before exiting (default 0)
 //   exit=n           exit code (default 0)
 // Record (PDROP_STANDIN_INSTALLER_RECORD, else "<exe>.record.txt"): the start lines of
@@ -36,9 +39,28 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr int kNotSilent = 1;
 constexpr int kFailed = 2;
 
+bool ansi = false;  // set once from the options
+
 std::string LocalAppData() {
-  char folder[MAX_PATH] = {};
-  return ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
+  if (ansi) {
+    char folder[MAX_PATH] = {};
+    return ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
+  }
+  wchar_t folder[MAX_PATH] = {};
+  return ::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? standin::Narrowed(folder) : "";
+}
+
+void MakeFolder(const std::string& path) {
+  if (ansi)
+    ::CreateDirectoryA(path.c_str(), nullptr);
+  else
+    ::CreateDirectoryW(standin::Widened(path).c_str(), nullptr);
+}
+
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return ansi ? ::CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)
+              : ::CreateFileW(standin::Widened(path).c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string EmbeddedExe(int id) {
@@ -51,12 +73,12 @@ std::string EmbeddedExe(int id) {
 // Creates every missing folder of `path`.
 void CreateFolders(const std::string& path) {
   for (size_t at = path.find_first_of("\\/", 3); at != std::string::npos; at = path.find_first_of("\\/", at + 1))
-    ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-  ::CreateDirectoryA(path.c_str(), nullptr);
+    MakeFolder(path.substr(0, at));
+  MakeFolder(path);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -65,7 +87,7 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string bytes(::GetFileSize(file, nullptr), '\0');
   DWORD read = 0;
@@ -108,11 +130,19 @@ bool Install(const std::string& dir, const std::string& options, const standin::
 bool Register(const std::string& product, const std::string& location, const standin::Record& record) {
   HKEY key = nullptr;
   std::string subKey = std::string(kUninstallKey) + product;
-  LONG status = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
-                                  nullptr, &key, nullptr);
+  const REGSAM access = KEY_SET_VALUE | KEY_WOW64_32KEY;
+  LONG status = ansi ? ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr)
+                     : ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, standin::Widened(subKey).c_str(), 0, nullptr, 0, access,
+                                         nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) {
-    status = ::RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
-                              static_cast<DWORD>(location.size() + 1));
+    if (ansi) {
+      status = ::RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                                static_cast<DWORD>(location.size() + 1));
+    } else {
+      const std::wstring wide = standin::Widened(location);
+      status = ::RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                                static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    }
     ::RegCloseKey(key);
   }
   if (status != ERROR_SUCCESS) {
@@ -128,6 +158,7 @@ int Run(const standin::Record& record) {
 
   std::string options = standin::EnvironmentText("PDROP_STANDIN_INSTALLER");
   record.Line("options", options);
+  ansi = standin::NumberOption(options, "ansi", 0) != 0;
   std::string product = standin::Option(options, "product", "澜川下载器");
   std::string dir = standin::Option(options, "dir", LocalAppData() + "\\澜川网络\\" + product);
   if (standin::NumberOption(options, "install", 1) && !Install(dir, options, record))
