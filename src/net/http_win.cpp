@@ -8,6 +8,7 @@
 
 #include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
+#include "net/url_escape.h"
 #include "net/wininet_api_win.h"
 #include "platform/unique_handle_win.h"
 
@@ -123,7 +124,7 @@ bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, const
     if (!watchdog.request()) return false;
     if (!IsRedirect(watchdog)) return true;
     // A redirect without a place to go is an answer like any other.
-    const std::string location = QueryText(watchdog, HTTP_QUERY_LOCATION);
+    const std::string location = EscapeNonAsciiBytes(QueryText(watchdog, HTTP_QUERY_LOCATION));
     if (location.empty()) return true;
     if (redirects == kMaxRedirects || !RedirectTarget(location, url, address)) return false;
   }
@@ -195,8 +196,9 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
                         ProgressCallback callback, std::vector<std::string>* headerLines,
                         const RequestExtras& extras = {}) {
   const WinInetApi& api = WinInet();
+  const std::string ascii = EscapeNonAsciiBytes(url);
   WebAddress address;
-  if (!api.complete() || !CrackWebAddress(url, address)) return TransferResult();
+  if (!api.complete() || !CrackWebAddress(ascii, address)) return TransferResult();
   if (limits.budget && limits.budget->exhausted()) return TransferResult();
 
   const ULONGLONG started = ::GetTickCount64();
@@ -207,7 +209,7 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
     // Declared last: it closes the request before its connection and session close.
     const uint64_t timeLimitMs = limits.budget ? limits.budget->remainingMs() : 0;
     TransferWatchdog watchdog(timeLimitMs);
-    if (internet && OpenResponse(internet.get(), url, address, extras.headers, timeLimitMs, watchdog, connection)) {
+    if (internet && OpenResponse(internet.get(), ascii, address, extras.headers, timeLimitMs, watchdog, connection)) {
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;
