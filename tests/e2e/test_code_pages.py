@@ -5,8 +5,8 @@ paths from the system must come back unchanged."""
 
 import unittest
 
-from harness import BUILD, COMPANY, GAME_NUMBER, LOCALE, PRODUCT, Record
-from test_install_path import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath
+from harness import BUILD, COMPANY, GAME_NUMBER, LOCALE, PRODUCT, Record, gbk
+from test_install_path import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
 
 LATEST = "1.6.5.2288"
 CAPTION = "澜川下载器 2010"  # the skinned configuration's caption
@@ -76,6 +76,17 @@ class OnAnotherCodePage(OnAnotherWindows):
         self.assertEqual(self.run_to_end(installer_options=options), 0)
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "installed again")
         self.assertEqual(len(self.standins.main.values("message")), 2)
+
+    def test_a_caption_that_is_not_gbk_is_shown_with_replacement_characters(self):
+        # Each byte that starts no GBK character stands for one, seen as such.
+        text = gbk(skinned_config(self.server).replace(f"caption={CAPTION}", "caption=@"))
+        broken = b"caption=\xC0\xBD\xFF\xB4\xA8 2010\xC0"
+        self.server.route("/pdrop2/pdrop.dat", body=text.replace(b"caption=@", broken))
+        self.start_pdrop()
+        self.wait_for_window()
+        titled = self.display.xdotool("search", "--onlyvisible", "--name", "^澜.*川 2010").stdout.split()
+        self.assertTrue(titled, "no window bears the caption")
+        self.assertEqual(self.display.xdotool("getwindowname", titled[0]).stdout.rstrip("\n"), "澜\ufffd川 2010\ufffd")
 
     def test_the_cancel_question_reads_as_written(self):
         self.serve_installer(self.installer, seconds=60)
