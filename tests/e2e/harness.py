@@ -226,8 +226,8 @@ def gbk(text):
 # The locale every scenario runs in unless it names another: Wine takes the ANSI code page
 # from it (zh_CN: 936; en_US: 1252; zh_TW: 950).
 LOCALE = "zh_CN.UTF-8"
-# The name of the user Wine runs as, which names the profile folder.
-USER = "root"  # the tests run as root
+# The user Wine runs as, whose name the profile folder takes: the tests run as root.
+USER = "root"
 
 
 def locale_exists(locale):
