@@ -77,6 +77,15 @@ class OnAnotherCodePage(OnAnotherWindows):
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "installed again")
         self.assertEqual(len(self.standins.main.values("message")), 2)
 
+    def test_an_uninstall_entry_an_ansi_installer_made_is_read_in_its_spelling(self):
+        options = f"ansi=1;register=1;dir=C:\\Games\\Main Downloader;version={LATEST}"
+        self.assertEqual(self.run_to_end(installer_options=options), 0)
+        self.assert_installed_and_handed_off()
+        self.assertFalse(self.prefix.uninstall_key_exists(PRODUCT))
+        self.assertEqual(self.run_to_end(installer_options=options), 0)
+        self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 1, "installed again")
+        self.assertEqual(self.standins.main.values("exe")[-1].lower(), "c:\\games\\main downloader\\varari.exe")
+
     def test_a_caption_that_is_not_gbk_is_shown_with_replacement_characters(self):
         # Each byte that starts no GBK character stands for one, seen as such.
         text = gbk(skinned_config(self.server).replace(f"caption={CAPTION}", "caption=@"))
