@@ -1,23 +1,37 @@
 # MinGW build: the program, its Win32 edge, the Windows-side tests under Wine,
 # the stand-ins of the main downloader's programs and the end-to-end scenarios.
-set(PRODUCT_FLAGS -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
+# -Oz: the smallest code, also where it costs a few instructions' time.
+set(PRODUCT_FLAGS -Oz -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
 # Each object would otherwise keep private copies of the string members it uses: -Os
 # folds a constructor's two entry points into one local body, and scalar-replacement
 # clones are local too, so the linker cannot merge them (8 KB of the release exe).
 # Globals set to zero stay out of the file only without data sections on this target.
 list(APPEND PRODUCT_FLAGS -fno-declone-ctor-dtor -fno-ipa-sra -fno-data-sections)
 # The PE linker keeps every unwind table entry and, through it, every function; the
-# 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not.
+# 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not. Nor does 32-bit
+# Windows promise any caller more than a 4-byte aligned stack: keeping it 16-byte
+# aligned only pads every frame.
+set(STACK_ALIGNMENT)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  set(STACK_ALIGNMENT -mpreferred-stack-boundary=2)
+  list(APPEND PRODUCT_FLAGS -fno-asynchronous-unwind-tables -fno-unwind-tables ${STACK_ALIGNMENT})
 endif()
 # The program's own code is C++20: up to C++17 the library declares std::string and
 # std::wstring as instantiated inside itself, and using them links its whole prebuilt
 # string code, with unwind tables that keep the exception runtime and the unwinder
 # alive. Instantiated here, only the members the program calls remain.
+# Optimised across files at link time, together with the libraries built the same way
+# (tools/setup), the program keeps only what a call reaches. The objects carry ordinary
+# code too, for the programs that link them without (ordinary_link below).
 function(product_code target)
-  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS})
-  set_target_properties(${target} PROPERTIES CXX_STANDARD 20)
+  target_compile_options(${target} PRIVATE ${PRODUCT_FLAGS} -ffat-lto-objects)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 20 INTERPROCEDURAL_OPTIMIZATION ON)
+endfunction()
+# The check tool, the tests and the benchmarks link the program's code as ordinary code:
+# the 32-bit linker takes a function that an optimised and an ordinary object both
+# define for two, and GCC 12 fails to optimise the check tool's code across files.
+function(ordinary_link target)
+  target_link_options(${target} PRIVATE -fno-lto)
 endfunction()
 product_code(pdrop_core)
 
@@ -35,8 +49,9 @@ product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
-# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables.
-set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
+# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables. The
+# whole program is optimised as one piece: split up, each piece keeps its own copies.
+set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s> -Oz -flto-partition=one ${STACK_ALIGNMENT})
 set(DISCARD_UNWIND_TABLES ${CMAKE_SOURCE_DIR}/cmake/discard-unwind-tables.ld)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
   list(APPEND PRODUCT_LINK -Wl,-T,${DISCARD_UNWIND_TABLES})
@@ -117,6 +132,7 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
 endif()
 
 include(cmake/check.cmake)
+ordinary_link(pdrop2-check)
 target_link_options(pdrop2-check PRIVATE ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s>)
 
 # The tests of a 32-bit build run the shipped program of the win32 preset (built with the
@@ -136,6 +152,11 @@ else()
   # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
+  # The shipped exe, stripped, stays within its download size (tools/bench shows where its bytes go).
+  if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32" AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+    add_test(NAME ${PDROP_TRIPLE}.release_size
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_exe_size.py $<TARGET_FILE:pdrop2> 174080)
+  endif()
 endif()
 
 if(NOT PDROP_TESTS)
@@ -175,6 +196,7 @@ target_link_libraries(win_tests PRIVATE pdrop_win ws2_32 GTest::gtest_main)
 target_sources(win_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/unit/image_decode_test.cpp ${STATIC_GUARD})
 target_compile_definitions(win_tests PRIVATE PDROP_TEST_DATA="Z:${CMAKE_SOURCE_DIR}/tests/data")
 target_link_options(win_tests PRIVATE ${STATIC_LINK})
+ordinary_link(win_tests)
 # Inside a local test HTTP server, named to the tests by PDROP_TEST_SERVER, and on an X
 # display of its own: Wine creates no window without one.
 # A proxy that a test sets stays with WinInet for the process's life under Wine 10: the
@@ -187,7 +209,7 @@ foreach(part IN ITEMS "" ".proxy")
     set(filter "*ThroughProxy.*")
   endif()
   add_test(NAME win.tests${part} COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-display
     ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests> --gtest_filter=${filter})
   set_tests_properties(win.tests${part} PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 endforeach()
@@ -220,7 +242,7 @@ if(PDROP_PLATFORM STREQUAL "wow64")
   set_tests_properties(pure32.win.trust PROPERTIES FIXTURES_REQUIRED trust_samples FIXTURES_SETUP trust_pure32
     RESOURCE_LOCK wineprefix-pure32 TIMEOUT 600)
   add_test(NAME pure32.win.tests COMMAND ${CMAKE_COMMAND} -E env ${PURE32_ENV}
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"
+    ${CMAKE_SOURCE_DIR}/tools/with-display
     ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>
     --gtest_filter=LookupTest.*:BrowserTest.*:RunUninstallerTest.*)
   set_tests_properties(pure32.win.tests PROPERTIES RESOURCE_LOCK wineprefix-pure32 TIMEOUT 900
@@ -240,10 +262,15 @@ foreach(src ${STANDIN_SOURCES})
   list(APPEND STANDIN_TARGETS ${name})
 endforeach()
 # The stand-in taskbar list: a COM server DLL that scenarios register for CLSID_TaskbarList.
-add_library(standin_taskbar_list SHARED ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.cpp)
+add_library(standin_taskbar_list SHARED ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.cpp
+  ${CMAKE_SOURCE_DIR}/tools/standins/dll/standin_taskbar_list.def)
 set_target_properties(standin_taskbar_list PROPERTIES PREFIX "")
 target_link_options(standin_taskbar_list PRIVATE ${STATIC_LINK} -s)
 target_link_libraries(standin_taskbar_list PRIVATE ole32 uuid)
+if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
+  # The .def names the stdcall entry points undecorated, as COM looks them up.
+  target_link_options(standin_taskbar_list PRIVATE -Wl,--enable-stdcall-fixup)
+endif()
 list(APPEND STANDIN_TARGETS standin_taskbar_list)
 # The stand-in installer carries the stand-in main downloader and uninstaller inside it.
 add_dependencies(standin_installer standin_main_downloader standin_uninstaller)
@@ -258,6 +285,7 @@ add_executable(download_bench EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/bench-p
                ${BUILD_TRUST_SOURCE})
 target_link_libraries(download_bench PRIVATE pdrop_win psapi)
 target_link_options(download_bench PRIVATE ${STATIC_LINK})
+ordinary_link(download_bench)
 add_executable(bare_handoff EXCLUDE_FROM_ALL WIN32 ${CMAKE_SOURCE_DIR}/tools/bench-programs/bare_handoff.c)
 target_link_options(bare_handoff PRIVATE ${STATIC_LINK})
 target_link_libraries(bare_handoff PRIVATE wintrust)
@@ -274,15 +302,40 @@ if(PDROP_PLATFORM STREQUAL "win32")
   endforeach()
 endif()
 set(E2E_ENV "PDROP_EXE=${TESTED_PROGRAM};PDROP_STANDINS=${CMAKE_BINARY_DIR};PDROP_BUILD=${CMAKE_BINARY_DIR};PDROP_DEPS=${PDROP_DEPS};PDROP_SERVER=${PDROP_SERVER};PDROP_PUBLISHER=${PDROP_PUBLISHER};PDROP_GAME_NUMBER=${PDROP_GAME_NUMBER};PDROP_KEYED_EXE=${KEYED_PROGRAM};PDROP_CONFIG_TEST_KEYS=${KEYED_PROGRAM_KEYS};PDROP_DEMO_KEY=${DEMO_CONFIG_KEY};PDROP_TEST_SIGNING=${KEYED_PROGRAM_SIGNING};PDROP_KEYED_MIN_SERIAL=${KEYED_MIN_SERIAL}")
+# Every scenario is a test of its own: scenarios mostly wait (downloads paced to be
+# watched, time limits running out), and each has a prefix, a server and a display of its
+# own, so ctest runs them side by side. The demo's cases share the demo's output folders
+# and run one after the other, as one test.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${E2E_SCENARIOS}
+  ${CMAKE_SOURCE_DIR}/tests/e2e/list_scenarios.py)
+function(pdrop_add_scenarios prefix platform timeout)
+  foreach(name ${ARGN})
+    if(name STREQUAL "test_demo")
+      set(cases ${name})
+    else()
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env PDROP_PLATFORM=${platform} python3 list_scenarios.py ${name}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e RESULT_VARIABLE listed
+        OUTPUT_VARIABLE cases ERROR_VARIABLE why OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT listed EQUAL 0)
+        message(FATAL_ERROR "Listing the scenarios of ${name} failed: ${why}")
+      endif()
+      string(REPLACE "\n" ";" cases "${cases}")
+    endif()
+    foreach(case ${cases})
+      add_test(NAME ${prefix}e2e.${case} COMMAND python3 -m unittest -v ${case}
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
+      set_tests_properties(${prefix}e2e.${case} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "PDROP_PLATFORM=${platform};${E2E_ENV}")
+    endforeach()
+  endforeach()
+endfunction()
+set(E2E_MODULES)
 foreach(script ${E2E_SCENARIOS})
   get_filename_component(name ${script} NAME_WE)
-  add_test(NAME e2e.${name} COMMAND python3 -m unittest -v ${name}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 2400 ENVIRONMENT "PDROP_PLATFORM=${PDROP_PLATFORM};${E2E_ENV}")
+  list(APPEND E2E_MODULES ${name})
 endforeach()
+pdrop_add_scenarios("" ${PDROP_PLATFORM} 1200 ${E2E_MODULES})
 # In the pure 32-bit prefix, the scenarios of where things are looked up (see above).
 if(PDROP_PLATFORM STREQUAL "wow64")
-  add_test(NAME pure32.e2e.test_quiet_path COMMAND python3 -m unittest -v test_quiet_path.WhereTheCopyIsLookedUp
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
-  set_tests_properties(pure32.e2e.test_quiet_path PROPERTIES TIMEOUT 1200 ENVIRONMENT "PDROP_PLATFORM=win32;${E2E_ENV}")
+  pdrop_add_scenarios(pure32. win32 1200 test_quiet_path.WhereTheCopyIsLookedUp)
 endif()

@@ -402,9 +402,12 @@ class Demo:
                            "PDROP_EXE": str(program), "PDROP_DEPS": str(DEPS),
                            "PDROP_SERVER": settings["PDROP_SERVER"], "PDROP_PUBLISHER": settings["PDROP_PUBLISHER"],
                            "PDROP_GAME_NUMBER": settings["PDROP_GAME_NUMBER"]})
-        import harness
         if platform.name == "win64":
-            harness.WINE, harness.WINESERVER = wine, str(wineserver)
+            # Named before the harness is imported, so that it keeps this Wine's prefixes
+            # apart: another Wine brings a prefix of the suite's Wine up to its own version,
+            # which would rewrite the system files its copies share with the template.
+            os.environ.update({"PDROP_WINE": wine, "PDROP_WINESERVER": str(wineserver)})
+        import harness
         self.display = open_display(args.xvfb)
 
         step(2, "The publisher's web site")

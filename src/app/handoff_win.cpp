@@ -27,10 +27,14 @@ void DispatchPendingMessages() {
 // Window handles carry 32 significant bits, sign-extended on 64-bit Windows.
 int HandleAsInt(HWND window) { return static_cast<int>(reinterpret_cast<intptr_t>(window)); }
 
-// The full path of the program that owns `window`; empty when it cannot be learnt.
-std::wstring OwnerImage(HWND window) {
+DWORD OwnerProcessId(HWND window) {
   DWORD pid = 0;
-  if (!::GetWindowThreadProcessId(window, &pid) || pid == 0) return {};
+  return ::GetWindowThreadProcessId(window, &pid) ? pid : 0;
+}
+
+// The full path of the program that runs as `pid`; empty when it cannot be learnt.
+std::wstring ProcessImage(DWORD pid) {
+  if (pid == 0) return {};
   const platform::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   std::vector<wchar_t> path(32768);
@@ -56,7 +60,9 @@ HWND MainDownloaderFinder::Find() {
 // Any process can make a window of the class: only one whose program passes the same
 // check as an installed copy is the main downloader.
 bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
-  const std::wstring image = OwnerImage(window);
+  const DWORD owner = OwnerProcessId(window);
+  if (owner != 0 && owner == startedProcessId_) return true;
+  const std::wstring image = ProcessImage(owner);
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
@@ -69,10 +75,10 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
 
 namespace {
 
-HWND WaitForMessageWindow(const detail::HandOffTimings& timings) {
+HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started) {
   ::Sleep(timings.firstPauseMs);
   const DWORD start = ::GetTickCount();
-  detail::MainDownloaderFinder finder;
+  detail::MainDownloaderFinder finder(started);
   HWND window = nullptr;
   while (!::IsWindow(window)) {
     ::Sleep(timings.pollPauseMs);
@@ -121,7 +127,8 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   mainDownloader.path = copy.exe;
   mainDownloader.parameters = kMainDownloaderSwitch;
   std::string reason;
-  const install::StartRoute route = start(std::move(mainDownloader), &reason);
+  platform::KernelHandle started;  // none when the shell started it: then every window is checked
+  const install::StartRoute route = start(std::move(mainDownloader), &reason, &started);
   copy.held.reset();
   HWND window = nullptr;
   if (route == install::StartRoute::kNotStarted) {
@@ -130,7 +137,7 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
     // already runs still gets the game.
     window = MainDownloaderFinder().Find();
   } else {
-    window = WaitForMessageWindow(timings);
+    window = WaitForMessageWindow(timings, started.get());
   }
   if (window) SendTask(window, taskCode, timings);
   return window;

@@ -25,8 +25,8 @@ bool IsMainDownloaderRunning();
 // not appear within ten minutes, or it could not be started (a line in the run log) and
 // no checked main downloader already runs: one that does gets the task at once. Only a
 // copy that passes the signature check is launched, never with more rights than the
-// desktop user's (see install::StartAsDesktopUser), and only a window whose program
-// passes that check receives the task.
+// desktop user's (see install::StartAsDesktopUser), and only a window of the process
+// started from it, or one whose program passes that check, receives the task.
 HWND HandOff(int taskCode);
 // The same for a copy already found and checked, which is let go once started.
 HWND HandOff(int taskCode, InstalledCopy copy);
@@ -46,14 +46,21 @@ struct HandOffTimings {
 // wanting is logged and skipped from then on, so a squatter is checked once.
 class MainDownloaderFinder {
  public:
+  // `started`, when given, is the process just started from the checked, held copy: its
+  // windows are the main downloader's without a second check. The handle is held
+  // meanwhile, so its process id cannot pass to another process.
+  explicit MainDownloaderFinder(HANDLE started = nullptr)
+      : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
   HWND Find();
 
  private:
   bool IsTheMainDownloader(HWND window);
+  DWORD startedProcessId_;
   std::vector<HWND> passedOver_;
 };
 
-using Starter = install::StartRoute (*)(install::ProgramStart, std::string*);
+// Starts the main downloader; `process` receives the started process where it is known.
+using Starter = install::StartRoute (*)(install::ProgramStart, std::string* reason, platform::KernelHandle* process);
 
 // HandOff with its waits, its software list refresh and its start given; for tests.
 HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),

@@ -7,6 +7,7 @@
 #include "app/program_args_win.h"
 #include "build_settings.h"
 #include "config/remote_config_win.h"
+#include "install/chain_warm_up_win.h"
 #include "install/lookup_win.h"
 #include "install/run_log_win.h"
 #include "install/maintenance_win.h"
@@ -30,11 +31,16 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<Configuration>();
+  // The copy's check ends on the machine's chain engine: it is made meanwhile, while the
+  // fetches wait on the network and the signature's own check runs, on a thread that has
+  // ended before anything is started or shown.
+  install::MachineChainWarmUp chainEngine;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     WriteLog(kLogFileName, refusal);
   }
   // Checked once and held: the quiet path starts exactly the file whose version it read.
   InstalledCopy copy = FindInstalledCopy();
+  chainEngine.Wait();
   const std::string installedVersion = copy.Version();
 
   const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));

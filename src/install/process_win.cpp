@@ -167,8 +167,8 @@ bool WaitForProgram(HANDLE process, uint32_t timeoutMs, uint32_t& exitCode) {
   return true;
 }
 
-StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason) {
-  return StartForUse(std::move(start), ProgramUse::kUserProgram, nullptr, reason);
+StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason, platform::KernelHandle* process) {
+  return StartForUse(std::move(start), ProgramUse::kUserProgram, nullptr, reason, process);
 }
 
 StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std::string* reason,

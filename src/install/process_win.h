@@ -54,7 +54,8 @@ StartRoute StartForUse(ProgramStart start, ProgramUse use, HANDLE heldFile, std:
                        platform::KernelHandle* process = nullptr);
 
 // StartForUse for a program of the desktop user's (the main downloader, the browser).
-StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason = nullptr);
+StartRoute StartAsDesktopUser(ProgramStart start, std::string* reason = nullptr,
+                              platform::KernelHandle* process = nullptr);
 
 // Starts a program through the desktop shell (path, parameters, folder, show command).
 using ShellStarter = bool (*)(const std::wstring&, const std::wstring&, const std::wstring&, int);

@@ -113,7 +113,10 @@ TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink&
       result.stopped = true;
       break;
     }
-    if (options.clock) KeepToSchedule(schedule, *options.clock);
+    // The chunk that completes an announced body is followed only by the read that
+    // returns 0: pausing before it would only delay the answer.
+    const bool bodyComplete = result.received == result.announced;
+    if (options.clock && !bodyComplete) KeepToSchedule(schedule, *options.clock);
   }
   return result;
 }

@@ -15,6 +15,7 @@ void RestrictDllSearchToSystem32();
 // A DLL loaded from System32 for as long as the object lives.
 class SystemLibrary {
  public:
+  SystemLibrary() = default;  // none loaded
   explicit SystemLibrary(const wchar_t* name);
   bool loaded() const { return static_cast<bool>(module_); }
 

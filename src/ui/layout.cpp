@@ -19,6 +19,20 @@ int32_t Saturated(int64_t value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// `value` pixels at 96 DPI in pixels at `dpi`, halves away from 0; not yet clamped, so
+// that a far edge keeps its distance to the near one. Kept out of line, as the next one:
+// inlined at every use, the 64-bit steps cost the 32-bit exe half a kilobyte.
+[[gnu::noinline]] int64_t Scaled(int64_t value, int32_t dpi) {
+  const int64_t product = value * dpi;
+  return product >= 0 ? (product + kBaseDpi / 2) / kBaseDpi : -((-product + kBaseDpi / 2) / kBaseDpi);
+}
+
+// Measured pixels at `dpi` back in 96-DPI pixels: to the nearest, or up, so that what a
+// text needs is never cut on the way back.
+[[gnu::noinline]] int32_t Unscaled(int32_t value, int32_t dpi, bool up) {
+  return static_cast<int32_t>((static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2)) / dpi);
+}
+
 void SetWidth(Rect& rect, int64_t width) { rect.width = Saturated(std::max<int64_t>(width, 0)); }
 void SetHeight(Rect& rect, int64_t height) { rect.height = Saturated(std::max<int64_t>(height, 0)); }
 
@@ -152,17 +166,61 @@ void LayoutControls(WindowLayout& layout, const Configuration& config) {
               config.minimizeH);
 }
 
+// By its edges, so that neighbours at 96 DPI stay neighbours.
+Rect ScaledRect(const Rect& rect, int32_t dpi) {
+  Rect scaled{Saturated(Scaled(rect.left, dpi)), Saturated(Scaled(rect.top, dpi)), 0, 0};
+  SetWidth(scaled, Scaled(rect.Right(), dpi) - Scaled(rect.left, dpi));
+  SetHeight(scaled, Scaled(rect.Bottom(), dpi) - Scaled(rect.top, dpi));
+  return scaled;
+}
+
+// The 96-DPI layout at the metrics' scale. The window is centred as the 400 x 200 window
+// of that scale is; the links keep the size their text measured, not a size rounded
+// through 96 DPI and back.
+WindowLayout ScaledLayout(const WindowLayout& base, const PlatformMetrics& metrics) {
+  const int32_t dpi = metrics.dpi;
+  WindowLayout layout = base;
+  layout.window.width = ScaleToDpi(base.window.width, dpi);
+  layout.window.height = ScaleToDpi(base.window.height, dpi);
+  layout.window.left = CenteredStart(metrics.screenSize.width, ScaleToDpi(kDefaultWindowSize.width, dpi));
+  layout.window.top = CenteredStart(metrics.screenSize.height, ScaleToDpi(kDefaultWindowSize.height, dpi));
+  layout.clientSize =
+      base.frameless ? Size{layout.window.width, layout.window.height} : metrics.framedClientSize;
+  for (Rect WindowLayout::*control :
+       {&WindowLayout::headerArea, &WindowLayout::closeButton, &WindowLayout::minimizeButton,
+        &WindowLayout::captionLabel, &WindowLayout::progressBar, &WindowLayout::descriptionLabel,
+        &WindowLayout::progressLabel, &WindowLayout::link1Label, &WindowLayout::link2Label}) {
+    layout.*control = ScaledRect(base.*control, dpi);
+  }
+  SetWidth(layout.link1Label, metrics.link1TextSize.width);
+  SetHeight(layout.link1Label, metrics.link1TextSize.height);
+  SetWidth(layout.link2Label, metrics.link2TextSize.width);
+  SetHeight(layout.link2Label, metrics.link2TextSize.height);
+  return layout;
+}
+
 }  // namespace
+
+int32_t ScaleToDpi(int64_t value, int32_t dpi) { return Saturated(Scaled(value, dpi)); }
 
 Edges EdgesOf(const Rect& rect) { return {rect.left, rect.top, Saturated(rect.Right()), Saturated(rect.Bottom())}; }
 
 WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
-                                 const PlatformMetrics& metrics) {
+                                 const PlatformMetrics& measured) {
+  PlatformMetrics metrics = measured;
+  if (metrics.dpi <= 0) metrics.dpi = kBaseDpi;
+  // Laid out at 96 DPI, where the configuration's numbers are meant, then scaled. Of
+  // what was measured, that layout uses only the client's width (the caption's) and the
+  // links' heights (the second stands below the first); the rest is taken as measured.
+  PlatformMetrics base = metrics;
+  base.framedClientSize.width = Unscaled(metrics.framedClientSize.width, metrics.dpi, false);
+  base.link1TextSize.height = Unscaled(metrics.link1TextSize.height, metrics.dpi, true);
+  base.link2TextSize.height = Unscaled(metrics.link2TextSize.height, metrics.dpi, true);
   WindowLayout layout;
-  BuildControls(layout, metrics);
+  BuildControls(layout, base);
   ApplyPictures(layout, pictures);
   LayoutControls(layout, config);
-  return layout;
+  return ScaledLayout(layout, metrics);
 }
 
 WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y) {
@@ -198,10 +256,12 @@ bool ShowsHandCursor(WindowControl control, const Configuration& config) {
   }
 }
 
-bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y) {
-  const int64_t right = static_cast<int64_t>(config.closeX) + config.closeW;
-  const int64_t bottom = static_cast<int64_t>(config.closeY) + config.closeH;
-  return config.closeX <= x && x <= right && config.closeY <= y && y <= bottom;
+bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y, int32_t dpi) {
+  const int64_t left = Scaled(config.closeX, dpi);
+  const int64_t top = Scaled(config.closeY, dpi);
+  const int64_t right = Scaled(static_cast<int64_t>(config.closeX) + config.closeW, dpi);
+  const int64_t bottom = Scaled(static_cast<int64_t>(config.closeY) + config.closeH, dpi);
+  return left <= x && x <= right && top <= y && y <= bottom;
 }
 
 }  // namespace ui

@@ -41,6 +41,14 @@ Edges EdgesOf(const Rect& rect);
 
 inline constexpr Size kDefaultWindowSize{400, 200};
 
+// The configuration's places, sizes and fonts are in pixels of a 96-DPI display; the
+// window multiplies them by its monitor's scale.
+inline constexpr int32_t kBaseDpi = 96;
+
+// A 96-DPI length or coordinate in pixels at `dpi`, rounded to the nearest (halves away
+// from 0, as MulDiv rounds) and clamped to 32 bits.
+int32_t ScaleToDpi(int64_t value, int32_t dpi);
+
 // What the three picture fetches gave. A size is the decoded picture's, 0 x 0 when the
 // body could not be decoded or nothing was fetched.
 struct SkinPictures {
@@ -51,15 +59,18 @@ struct SkinPictures {
   Size background;  // only its size counts, fetched or not
 };
 
-// Measured by the platform.
+// Measured by the platform, in pixels at `dpi`.
 struct PlatformMetrics {
-  Size framedClientSize;  // the client area of the default framed 400 x 200 window
+  int32_t dpi = kBaseDpi;  // the window's monitor
+  Size framedClientSize;   // the client area of the default framed window at that scale
   Size screenSize;
-  Size link1TextSize;  // each link's text extent in the link font
+  Size link1TextSize;  // each link's text extent in the link font at that scale
   Size link2TextSize;
 };
 
 // Control positions are client coordinates; `window` is the outer bounds on the screen.
+// All of it is in pixels at the metrics' DPI: each control's edges are its 96-DPI edges
+// times the scale, so controls that meet at 96 DPI still meet.
 struct WindowLayout {
   Rect window;
   bool frameless = false;  // the background picture replaced the frame
@@ -103,7 +114,7 @@ WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y);
 bool ShowsHandCursor(WindowControl control, const Configuration& config);
 
 // The close area of the configuration, all four bounds inclusive: closeX <= x <=
-// closeX + closeW and closeY <= y <= closeY + closeH.
-bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y);
+// closeX + closeW and closeY <= y <= closeY + closeH, each bound times the scale.
+bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y, int32_t dpi = kBaseDpi);
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "platform/text_win.h"
 #include "ui/progress_display_win.h"
 #include "ui/progress_math.h"
+#include "ui/window_dpi_win.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr char kGameTitle[] = "星砂传说";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
 constexpr wchar_t kFontFace[] = L"SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+// WM_GETDPISCALEDSIZE (Windows 10 1703), which the headers for the Windows we target lack.
+constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;
 
 HFONT MakeFont(int height, bool bold) {
   // The texts are GBK: asking for the Chinese character set lets the platform's font
@@ -96,6 +99,10 @@ void ProgressForm::BuildWindow() {
                               application_.instance(), this);
   PublishProgressWindow(window_, &config_->progress);
   application_.SetMainForm(window_);
+  // Made at 96-DPI size before its monitor is known; the frame is measured at the real one.
+  dpi_ = WindowDpi(window_);
+  ::SetWindowPos(window_, nullptr, 0, 0, ui::ScaleToDpi(size.width, dpi_), ui::ScaleToDpi(size.height, dpi_),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
   using InitCommonControlsExFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   if (auto init = commonControls_.Get<InitCommonControlsExFn>("InitCommonControlsEx")) {
@@ -107,29 +114,33 @@ void ProgressForm::BuildWindow() {
   ::SendMessageW(progressBar_, PBM_SETRANGE32, 0, 10000);
   ::SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
 
-  linkFont_ = MakeFont(12, false);
-  captionFont_ = MakeFont(12, true);
-  textFont_ = MakeFont(13, true);
-
   link1Label_.text = config_->webLink1Text;
   link2Label_.text = config_->webLink2Text;
-  for (LabelStyle* link : {&link1Label_, &link2Label_}) {
-    link->font = linkFont_;
-    link->align = DT_RIGHT;
-  }
+  for (LabelStyle* link : {&link1Label_, &link2Label_}) link->align = DT_RIGHT;
   SetColor(link1Label_, config_->webLink1Color);
   SetColor(link2Label_, config_->webLink2Color);
 
   captionLabel_.text = config_->caption;
-  captionLabel_.font = captionFont_;
   SetColor(captionLabel_, config_->CaptionColor);
 
   descriptionLabel_.text = FormatTemplate(config_->description, {kGameTitle});
-  descriptionLabel_.font = textFont_;
   SetColor(descriptionLabel_, config_->descriptionColor);
 
-  progressLabel_.font = textFont_;
   SetColor(progressLabel_, config_->ProgressColor);
+  MakeFonts();
+}
+
+// The fonts at the window's scale, so that text is drawn at the display's resolution.
+void ProgressForm::MakeFonts() {
+  for (HFONT font : {linkFont_, captionFont_, textFont_}) {
+    if (font) ::DeleteObject(font);
+  }
+  linkFont_ = MakeFont(ui::ScaleToDpi(12, dpi_), false);
+  captionFont_ = MakeFont(ui::ScaleToDpi(12, dpi_), true);
+  textFont_ = MakeFont(ui::ScaleToDpi(13, dpi_), true);
+  link1Label_.font = link2Label_.font = linkFont_;
+  captionLabel_.font = captionFont_;
+  descriptionLabel_.font = progressLabel_.font = textFont_;
 }
 
 ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
@@ -144,26 +155,14 @@ ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
 }
 
 void ProgressForm::ApplySkin(net::TimeBudget& fetchBudget) {
-  ui::SkinPictures pictures;
   const VouchedPictures& vouched = config_->vouchedPictures;
-  pictures.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget, vouched);
-  pictures.header = SizeOf(headerBitmap_);
-  pictures.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget, vouched);
-  pictures.close = SizeOf(closeBitmap_);
+  pictures_.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget, vouched);
+  pictures_.header = SizeOf(headerBitmap_);
+  pictures_.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget, vouched);
+  pictures_.close = SizeOf(closeBitmap_);
   FetchSkinImage(config_->backgroundImg, backgroundBitmap_, fetchBudget, vouched);
-  pictures.background = SizeOf(backgroundBitmap_);
-  LayoutControls(pictures);
-}
-
-void ProgressForm::LayoutControls(const ui::SkinPictures& pictures) {
-  RECT client;
-  ::GetClientRect(window_, &client);
-  ui::PlatformMetrics metrics;
-  metrics.framedClientSize = {client.right, client.bottom};
-  metrics.screenSize = {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-  metrics.link1TextSize = TextSize(link1Label_);
-  metrics.link2TextSize = TextSize(link2Label_);
-  layout_ = ui::ComputeWindowLayout(*config_, pictures, metrics);
+  pictures_.background = SizeOf(backgroundBitmap_);
+  LayoutControls();
 
   if (layout_.frameless) {
     // No caption bar, no border: the client area is exactly the background picture.
@@ -173,7 +172,52 @@ void ProgressForm::LayoutControls(const ui::SkinPictures& pictures) {
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   Place(window_, layout_.window);
+}
+
+// Places what the window does not paint itself and readies the pictures at the scale:
+// once built, and again on each move to a monitor of another scale.
+void ProgressForm::LayoutControls() {
+  RECT client;
+  ::GetClientRect(window_, &client);
+  ui::PlatformMetrics metrics;
+  metrics.dpi = dpi_;
+  metrics.framedClientSize = {client.right, client.bottom};
+  metrics.screenSize = {::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  metrics.link1TextSize = TextSize(link1Label_);
+  metrics.link2TextSize = TextSize(link2Label_);
+  layout_ = ui::ComputeWindowLayout(*config_, pictures_, metrics);
+  FitProgressLabel();
+
   Place(progressBar_, layout_.progressBar);
+  headerBitmap_.ShowAt(layout_.headerArea.width, layout_.headerArea.height);
+  if (layout_.frameless) backgroundBitmap_.ShowAt(layout_.clientSize.width, layout_.clientSize.height);
+}
+
+// The progress line fits itself to each new text; an empty one keeps the size it has.
+void ProgressForm::FitProgressLabel() {
+  if (progressLabel_.text.empty()) return;
+  const ui::Size size = TextSize(progressLabel_);
+  layout_.progressLabel.width = size.width;
+  layout_.progressLabel.height = size.height;
+}
+
+void ProgressForm::OnDpiChanged(int32_t dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  MakeFonts();
+  ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutControls();
+  ::InvalidateRect(window_, nullptr, FALSE);
+}
+
+// The size the window takes at another scale, asked before a move there: the background
+// picture's, scaled as the layout scales it, so that the picture fills the window exactly.
+// A framed window leaves it to the system, which scales client and frame.
+bool ProgressForm::ScaledSize(int32_t dpi, SIZE& size) const {
+  if (!layout_.frameless) return false;
+  size.cx = ui::ScaleToDpi(pictures_.background.width, dpi);
+  size.cy = ui::ScaleToDpi(pictures_.background.height, dpi);
+  return true;
 }
 
 // ---- messages ----------------------------------------------------------------------
@@ -237,6 +281,11 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_KEYDOWN:
       if (OnKeyDown(wParam)) return 0;
       break;
+    case kGetDpiScaledSizeMessage:
+      return ScaledSize(static_cast<int32_t>(wParam), *reinterpret_cast<SIZE*>(lParam));
+    case WM_DPICHANGED:
+      OnDpiChanged(static_cast<int32_t>(HIWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
   }
   return ::DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -319,7 +368,7 @@ void ProgressForm::OnLeftButtonUp(POINT client) {
     if (hit == pressed) Click(hit);
     return;
   }
-  if (hit == ui::WindowControl::kNone && ui::IsInCloseArea(*config_, client.x, client.y)) {
+  if (hit == ui::WindowControl::kNone && ui::IsInCloseArea(*config_, client.x, client.y, dpi_)) {
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
   }
 }
@@ -414,11 +463,7 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
   ui::Rect& bounds = layout_.progressLabel;
   RECT dirty = ToRect(bounds);
   progressLabel_.text = text;
-  if (!progressLabel_.text.empty()) {  // the label fits itself to each new text
-    const ui::Size size = TextSize(progressLabel_);
-    bounds.width = size.width;
-    bounds.height = size.height;
-  }
+  FitProgressLabel();
   const RECT now = ToRect(bounds);
   ::UnionRect(&dirty, &dirty, &now);
   ::InvalidateRect(window_, &dirty, FALSE);

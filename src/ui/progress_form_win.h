@@ -54,9 +54,13 @@ class ProgressForm {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   void BuildWindow();
+  void MakeFonts();
   void ApplySkin(net::TimeBudget& fetchBudget);
-  void LayoutControls(const ui::SkinPictures& pictures);
+  void LayoutControls();
+  void FitProgressLabel();
   ui::Size TextSize(const LabelStyle& label) const;
+  void OnDpiChanged(int32_t dpi, const RECT& suggested);
+  bool ScaledSize(int32_t dpi, SIZE& size) const;
 
   void Paint();
   void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
@@ -83,6 +87,8 @@ class ProgressForm {
 
   HWND window_ = nullptr;
   HWND progressBar_ = nullptr;
+  int32_t dpi_ = ui::kBaseDpi;  // of the window's monitor
+  ui::SkinPictures pictures_;   // what the fetches gave, for laying out again at a new scale
   ui::WindowLayout layout_;
   LabelStyle captionLabel_, descriptionLabel_, progressLabel_, link1Label_, link2Label_;
   SkinBitmap headerBitmap_, backgroundBitmap_, closeBitmap_;

@@ -10,7 +10,8 @@
 #include "net/transfer_watch.h"
 #include "ui/pixel_buffer.h"
 
-// A GDI bitmap (a 32-bit top-down DIB section) with its size; empty is 0 x 0.
+// A decoded picture as a GDI bitmap (a 32-bit top-down DIB section), and the bitmap that
+// shows it at the window's scale; empty is 0 x 0.
 class SkinBitmap {
  public:
   SkinBitmap() = default;
@@ -19,22 +20,30 @@ class SkinBitmap {
   SkinBitmap& operator=(const SkinBitmap&) = delete;
 
   bool IsEmpty() const { return handle_ == nullptr; }
+  // The picture's own size, in the 96-DPI pixels the configuration counts in.
   int width() const { return width_; }
   int height() const { return height_; }
-  HBITMAP handle() const { return handle_; }
 
-  // Replaces the bitmap by the picture; an empty picture empties it.
+  // Replaces the bitmap by the picture, shown at its own size; an empty picture empties it.
   void Assign(const PixelBuffer& picture);
+  // Shows the picture at `width` x `height` from now on, stretched smoothly from the
+  // decoded picture (never from an earlier stretching, so scale changes lose nothing).
+  void ShowAt(int width, int height);
   void Reset();
 
-  // Copies the bitmap 1:1 to `dc` with its top-left corner at the area's; what lies
-  // beyond the area is cut off.
+  // Copies the bitmap as shown 1:1 to `dc` with its top-left corner at the area's; what
+  // lies beyond the area is cut off.
   void Draw(HDC dc, const RECT& area) const;
 
  private:
+  void DropShown();
+
   HBITMAP handle_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  HBITMAP shown_ = nullptr;  // null: the picture is shown at its own size
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
 };
 
 // Fetches `address` within what is left of `budget` and decodes it into `bitmap` when

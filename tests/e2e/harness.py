@@ -2,6 +2,7 @@
 pdrop2.exe run in it, the stand-in programs put in place, and readers for what a
 person or a peer would see afterwards (exit code, run log, records, registry, files)."""
 
+import contextlib
 import fcntl
 import hashlib
 import os
@@ -264,23 +265,26 @@ class WinePrefix:
         for var in ("http_proxy", "HTTP_PROXY", "https_proxy", "no_proxy"):
             self.env.pop(var, None)
         self.started = []
-        template = self._template(locale, user)
         self.stop()
         shutil.rmtree(self.path, ignore_errors=True)
         self.path.parent.mkdir(parents=True, exist_ok=True)
         system_folders = ("system32", "syswow64")
-        shutil.copytree(template, self.path, symlinks=True,
-                        ignore=shutil.ignore_patterns(*system_folders))
-        for folder in system_folders:
-            if (template / "drive_c" / "windows" / folder).is_dir():
-                shutil.copytree(template / "drive_c" / "windows" / folder,
-                                self.path / "drive_c" / "windows" / folder,
-                                symlinks=True, copy_function=os.link)
+        with self._template(locale, user) as template:
+            shutil.copytree(template, self.path, symlinks=True,
+                            ignore=shutil.ignore_patterns(*system_folders))
+            for folder in system_folders:
+                if (template / "drive_c" / "windows" / folder).is_dir():
+                    shutil.copytree(template / "drive_c" / "windows" / folder,
+                                    self.path / "drive_c" / "windows" / folder,
+                                    symlinks=True, copy_function=os.link)
         self.work = self.drive_c / "work"
         self.work.mkdir()
 
     @staticmethod
+    @contextlib.contextmanager
     def _template(locale=LOCALE, user=USER):
+        """The booted template, made first when missing or stale, held under a shared lock
+        while it is copied: it is never made anew under a scenario copying from it."""
         suffix = "" if (locale, user) == (LOCALE, USER) else \
             f"-{locale.split('.')[0]}-{hashlib.sha256(user.encode()).hexdigest()[:8]}"
         template = E2E / f"template{suffix}"
@@ -315,7 +319,8 @@ class WinePrefix:
                 trust_roots(template, env, [signing_dir(), tls_dir() / "tls-ca.der"])
                 subprocess.run([WINESERVER, "-w"], env=env, check=True, timeout=300)
                 booted.write_text(roots_id)
-        return template
+            fcntl.flock(lock, fcntl.LOCK_SH)
+            yield template
 
     def show_on(self, display):
         """Makes the prefix's programs draw on `display` (before any of them runs)."""
@@ -454,11 +459,22 @@ class Scenario(unittest.TestCase):
     user = USER
 
     def run(self, result=None):
+        """A scenario that passed leaves no prefix behind (each holds a few hundred MB that
+        its system folders do not share); a failed one keeps its prefix for inspection."""
+        result = result if result is not None else self.defaultTestResult()
+        failed_before = len(result.failures) + len(result.errors)
+        self._run_once_more_where_emulated(result)
+        prefix = getattr(self, "prefix", None)
+        if prefix is not None and len(result.failures) + len(result.errors) == failed_before:
+            shutil.rmtree(prefix.path, ignore_errors=True)
+        return result
+
+    def _run_once_more_where_emulated(self, result):
         """In the emulated pure 32-bit prefix a failed scenario is run once more, with the
         first failure printed: the emulator has stalled a prefix's programs for minutes
         (no window) in a scenario that passes in every other run. A scenario that fails
         twice fails; under WoW64 and the host's Wine every scenario runs once."""
-        if PLATFORM != "win32" or result is None:
+        if PLATFORM != "win32":
             return super().run(result)
         first = unittest.TestResult()
         super().run(first)
@@ -636,6 +652,16 @@ class Display:
             self.proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+        self.proc.wait()
+
+    def stop_keeping_its_number(self):
+        """Stops the server but keeps its display number taken (its lock file names this
+        process, as a server's does): a display that is gone stays gone, and no server
+        started beside it takes the number over. Returns a function that frees it."""
+        self.stop()
+        lock = Path(f"/tmp/.X{self.name[1:]}-lock")
+        lock.write_text(f"{os.getpid():10d}\n")
+        return lambda: lock.unlink(missing_ok=True)
 
 
 class Screenshot:

@@ -5,6 +5,7 @@ arrives after the start-up minute; a picture the program gives up (a slow redire
 wait) the check gives up too; the installer it accepts is the one the program's own
 signature check accepts, and one past the build's limit is one both give up."""
 
+import concurrent.futures
 import importlib.machinery
 import importlib.util
 import os
@@ -84,6 +85,14 @@ class CheckAgreesWithTheProgram(Scenario):
                                 timeout=180)
         return result.stdout.decode("utf-8", "replace")
 
+    def both_reports(self):
+        """The Windows check's report and the Linux check's (when it is built), run at once on
+        the same server: both wait out the same time limits, so side by side they take as
+        long as one."""
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            windows, native = pool.submit(self.run_check), pool.submit(self.run_native_check)
+            return list(filter(None, [windows.result()[1], native.result()]))
+
     def checked_caption(self):
         """What the check says of the caption."""
         code, report = self.run_check()
@@ -154,7 +163,7 @@ class CheckAgreesWithTheProgram(Scenario):
         """The program's limits on slow transfers, as the check applies them: the window
         is laid out without the background picture in both."""
         self.serve_kit()
-        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+        for report in self.both_reports():
             self.assertIn("\nwindow\n  390 x 200 without a frame", report)
         self.assertEqual(self.progress_window()[1], (390, 200))
         picture = (self.site / "pdrop2" / "background.png").read_bytes()
@@ -171,8 +180,7 @@ class CheckAgreesWithTheProgram(Scenario):
             with self.subTest(what):
                 for path, answer in routes:
                     self.server.route(path, **answer)
-                reports = [self.run_check()[1], self.run_native_check()]
-                for report in filter(None, reports):
+                for report in self.both_reports():
                     # Given up, or (a wait past the limit) only a first part that does not decode.
                     self.assertRegex(report, r"(?m)^  backgroundImg +pdrop\.dat:\d+ +(given up: |cut short|does not)")
                     self.assertIn("inside a frame: no background picture is shown", report)
@@ -189,7 +197,7 @@ class CheckAgreesWithTheProgram(Scenario):
         self.server.route(f"/pdrop2/games/{GAME_NUMBER}.dat", file=str(folder / "games" / f"{GAME_NUMBER}.dat"),
                           throttle=60)
         general_caption = ("pdrop.dat:" + str(self.line_of("pdrop2/pdrop.dat.in", "caption=")), "澜川下载器 2010")
-        for report in filter(None, [self.run_check()[1], self.run_native_check()]):
+        for report in self.both_reports():
             self.assertRegex(report, rf"(?m)^  games/{GAME_NUMBER}\.dat +given up: still under way")
             self.assertEqual(effective_value(report, "caption"), general_caption)
             self.assertIn("inside a frame: no background picture is shown", report)

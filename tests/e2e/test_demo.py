@@ -12,7 +12,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import BUILD, E2E, PLATFORM
+from harness import BUILD, PLATFORM
 
 ROOT = Path(__file__).resolve().parents[2]
 DEMO = ROOT / "tools" / "demo"
@@ -143,7 +143,10 @@ class Demo(unittest.TestCase):
         self.assertEqual(demo.returncode, 128 + signal.SIGTERM, text)
         self.assertTrue(last_line(text).startswith("DEMO INTERRUPTED"), text)
         self.assertFalse(Path(f"/proc/{xvfb[0]}").exists(), "the demo's Xvfb still runs")
-        self.assertEqual(processes_with(str(E2E / "prefixes" / "demo-interrupted")), [],
+        # The prefix as the demo names it: each Wine keeps prefixes of its own.
+        prefix = re.search(r"prefix (\S+), no main downloader installed", text)
+        self.assertTrue(prefix, text)
+        self.assertEqual(processes_with(str(Path.cwd() / prefix.group(1))), [],
                          "Wine processes of the demo's prefix still run")
         port = int(re.search(r"http://127\.0\.0\.1:(\d+)/", text).group(1))
         with socket.socket() as probe:

@@ -1,6 +1,7 @@
 """The install path: the skinned window, live progress, cancel, and the installer worker
 with its attempts, signature check, silent install and hand-off."""
 
+import re
 import time
 import unittest
 
@@ -133,15 +134,39 @@ class InstallPath(Scenario):
         windows_temp = self.prefix.drive_c / "windows" / "temp"
         self.assertEqual(sorted(p.name for p in windows_temp.glob("pdrop-*")), [])
 
+    def bar_moved_beyond(self, fill, name, timeout=30):
+        """A screenshot whose progress bar is filled further than `fill`, once the download
+        has moved it on (the first chunks of a slow download take seconds); None if it does
+        not within `timeout`."""
+        def moved():
+            shot = self.screenshot(name)
+            return shot if self.bar_fill(shot) > fill else None
+        return wait_for(moved, timeout, interval=0.5)
+
     def question_box(self):
-        """The cancel question's window, once it is there; None after 20 s."""
-        boxes = wait_for(lambda: self.display.xdotool("search", "--name", "^下载器$").stdout.split(), 20)
-        return boxes[-1] if boxes else None
+        """The cancel question's window, once it is there; None after 20 s. The minimised
+        application window carries the same title on a bar about 20 pixels high: the
+        question is the window named so that is taller than that."""
+        def box():
+            for window in self.display.xdotool("search", "--name", "^下载器$").stdout.split():
+                size = self.display.xdotool("getwindowgeometry", window).stdout
+                match = re.search(r"Geometry: (\d+)x(\d+)", size)
+                if match and int(match.group(2)) > 60:
+                    return window
+            return None
+        return wait_for(box, 20)
 
     def answer_question(self, key):
         box = self.question_box()
         self.assertTrue(box, "no question box")
-        self.display.xdotool("key", "--window", box, key)
+        self.type_into(box, key)
+
+    def type_into(self, window, key):
+        """Presses a key as a player does, on the keyboard into the focused window: a key
+        sent to a window (XSendEvent) can leave Wine's key state down, and the next question
+        box to open then takes it for its own answer."""
+        self.display.xdotool("windowfocus", "--sync", window)
+        self.display.xdotool("key", key)
 
     def assert_installed_and_handed_off(self):
         self.assertEqual(self.standins.installer.values("args"), ["/S"])
@@ -190,9 +215,8 @@ class WindowDuringDownload(InstallPath):
         for x, y in ((9, 35), (380, 114), (200, 70)):
             self.assertTrue(close_to(HEADER)(first.pixel(WINDOW_LEFT + x, WINDOW_TOP + y)), (x, y))
         self.assertTrue(close_to(BACKGROUND)(first.pixel(WINDOW_LEFT + 8, WINDOW_TOP + 34)))
-        time.sleep(2)
-        second = self.screenshot("second")
-        self.assertGreater(self.bar_fill(second), self.bar_fill(first), "the bar did not move")
+        second = self.bar_moved_beyond(self.bar_fill(first), "second")
+        self.assertTrue(second, "the bar did not move")
         line = (WINDOW_LEFT + 14, WINDOW_TOP + 170, WINDOW_LEFT + 376, WINDOW_TOP + 186)
         self.assertGreater(second.count(*line, close_to((255, 255, 255), 60)), 20, "no progress line")
         proc.communicate(timeout=180)
@@ -241,10 +265,9 @@ class Cancel(InstallPath):
         before = self.bar_fill(self.screenshot("before"))
         self.click_hot_spot("close")
         self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
-        time.sleep(2)
         self.answer_question("n")
         self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assertTrue(self.bar_moved_beyond(before, "after"), "the bar did not move on")
         self.assert_one_worker_ran_to_the_end(proc)
 
     def test_minimise_and_restore_keep_the_one_worker(self):
@@ -274,7 +297,7 @@ class Cancel(InstallPath):
         self.assertTrue(self.wait_for_window_gone(), "the window stayed while the question was open")
         self.answer_question("n")
         self.wait_for_window(20)
-        self.assertGreater(self.bar_fill(self.screenshot("after")), before)
+        self.assertTrue(self.bar_moved_beyond(before, "after"), "the bar did not move on")
         # Closed while minimised: the same question, and "No" brings the window back.
         self.click_hot_spot("minimise")
         self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
@@ -288,11 +311,11 @@ class Cancel(InstallPath):
         self.wait_for_window()
         found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
         self.assertTrue(found, "no window named by the caption")
-        self.display.xdotool("key", "--window", found[0], "Return")
+        self.type_into(found[0], "Return")
         time.sleep(2)
         inside = (WINDOW_LEFT + 200, WINDOW_TOP + 190)
         self.assertTrue(close_to(BACKGROUND)(self.screenshot("enter").pixel(*inside)), "Enter hid the window")
-        self.display.xdotool("key", "--window", found[0], "Escape")
+        self.type_into(found[0], "Escape")
         self.assertTrue(self.wait_for_window_gone(), "Esc did not ask")
         self.answer_question("n")
         self.wait_for_window(20)
@@ -431,11 +454,6 @@ class Resume(InstallPath):
         self.assertEqual(lines[-1], "Download dazarad.exe complete successful")
         self.assert_nothing_left_behind()
 
-    # Wine 8's pure 32-bit prefix hands the program a taskbar list of its own rather than
-    # the registered stand-in, so nothing is recorded there: the scenario then shows only
-    # that the download goes on as without a taskbar.
-    TASKBAR_RECORDED = PLATFORM != "win32"
-
     def taskbar_states(self):
         """The taskbar button's progress states in order, repeats left out, and its values."""
         states = []
@@ -463,11 +481,10 @@ class Resume(InstallPath):
         self.assertEqual(self.server.bytes_sent(INSTALLER_PATH), len(self.body))
         # Normal (2) while it runs, paused (8) between the attempts, none (0) once the
         # installer runs; the bar goes on from the bytes kept, never back.
-        if self.TASKBAR_RECORDED:
-            states, values = self.taskbar_states()
-            self.assertEqual(states, ["2", "8", "2", "0"])
-            self.assertEqual(values, sorted(values))
-            self.assertGreater(values[-1], 9000)
+        states, values = self.taskbar_states()
+        self.assertEqual(states, ["2", "8", "2", "0"])
+        self.assertEqual(values, sorted(values))
+        self.assertGreater(values[-1], 9000)
 
     def test_a_whole_new_body_starts_over(self):
         cases = {
@@ -513,8 +530,7 @@ class Resume(InstallPath):
         self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
         self.assertEqual(self.asked(), [None, f"bytes={quarter}-", f"bytes={2 * quarter}-"])
         self.assertEqual(self.standins.installer.lines(), [])
-        if self.TASKBAR_RECORDED:
-            self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
+        self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
         self.assert_nothing_left_behind()
 
 
@@ -578,7 +594,7 @@ class WithoutADisplay(InstallPath):
     def test_a_window_the_system_cannot_show_ends_the_program_with_a_log_line(self):
         # The prefix draws on X, but its display is gone: no window can be made, and the
         # program must not wait for one that never comes.
-        self.display.stop()
+        self.addCleanup(self.display.stop_keeping_its_number())
         self.assertEqual(self.run_to_end(timeout=120), 0)
         self.assertIn("The window could not be shown", self.log_lines())
         self.assertEqual(self.server.requests(INSTALLER_PATH), [])

@@ -104,7 +104,7 @@ TEST_F(RunTransferTest, FullChunksReportRunningTotalsWithOneStartTick) {
     EXPECT_EQ(calls[i].received, expected[i]);
     EXPECT_EQ(calls[i].startTick, 4242u);
   }
-  EXPECT_EQ(sleeps, 3) << "one pause after each chunk that delivered data";
+  EXPECT_EQ(sleeps, 2) << "a pause after each chunk but the one that completes the body";
   for (size_t size : connection.asked) EXPECT_EQ(size, 16184u);
 }
 
@@ -126,6 +126,7 @@ TEST_F(RunTransferTest, TotalIsZeroWhenContentLengthIsMissingOrNotANumber) {
   for (const char* length : {"", "abc", "12x", " 12", "-5"}) {
     SCOPED_TRACE(length);
     calls.clear();
+    sleeps = 0;
     FakeConnection connection;
     connection.contentLength = length;
     connection.body = Body(20000);
@@ -134,6 +135,7 @@ TEST_F(RunTransferTest, TotalIsZeroWhenContentLengthIsMissingOrNotANumber) {
     EXPECT_EQ(calls[0].total, 0);
     EXPECT_EQ(calls[1].total, 0);
     EXPECT_TRUE(result.Complete()) << "no announced length to fall short of";
+    EXPECT_EQ(sleeps, 2) << "without a length no chunk is known to be the last";
   }
 }
 
@@ -336,6 +338,7 @@ TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
   EXPECT_EQ(calls[0].received, 30000 + 16184);
   EXPECT_EQ(calls[1].received, 50000);
   EXPECT_EQ(calls[1].resumedFrom, 30000);
+  EXPECT_EQ(sleeps, 1) << "the answer's own length marks its last chunk, not the whole file's";
 
   // The limit is the whole file's: held bytes and the rest together.
   FakeConnection again = connection;

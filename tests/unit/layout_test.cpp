@@ -254,4 +254,85 @@ TEST(WindowLayout, CloseAreaIncludesAllFourBounds) {
   EXPECT_FALSE(IsInCloseArea(config, INT32_MAX - 5, 10));
 }
 
+// ---- at other scales -------------------------------------------------------------
+
+// The sample skin on a 1024 x 768 screen's worth of pixels at `dpi`.
+PlatformMetrics ScaledMetrics(int32_t dpi, Size framedClient = {0, 0}) {
+  PlatformMetrics metrics = Metrics();
+  metrics.dpi = dpi;
+  metrics.screenSize = {1024 * dpi / 96, 768 * dpi / 96};
+  metrics.framedClientSize = framedClient;
+  metrics.link1TextSize = {181, 19};
+  metrics.link2TextSize = {90, 19};
+  return metrics;
+}
+
+SkinPictures SampleSkin() {
+  SkinPictures pictures = HeaderOnly({372, 80});
+  pictures.background = {390, 200};
+  return pictures;
+}
+
+TEST(ScaledWindowLayout, EveryPlaceAndSizeIsThe96DpiOneTimesTheScale) {
+  const struct {
+    int32_t dpi;
+    const char *window, *header, *bar, *progressLine, *close;
+  } cases[] = {
+      {96, "(312,284) 390x200", "(9,35) 372x80", "(14,145) 362x20", "(14,170) 362x20", "(341,0) 48x21"},
+      {120, "(390,355) 488x250", "(11,44) 465x100", "(18,181) 452x25", "(18,213) 452x25", "(426,0) 60x26"},
+      {144, "(468,426) 585x300", "(14,53) 558x120", "(21,218) 543x30", "(21,255) 543x30", "(512,0) 72x32"},
+      {192, "(624,568) 780x400", "(18,70) 744x160", "(28,290) 724x40", "(28,340) 724x40", "(682,0) 96x42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    const WindowLayout layout = ComputeWindowLayout(SampleConfiguration(), SampleSkin(), ScaledMetrics(c.dpi));
+    EXPECT_EQ(Str(layout.window), c.window) << "centred as the scaled 400 x 200 window";
+    EXPECT_EQ(layout.clientSize.width, layout.window.width);
+    EXPECT_EQ(layout.clientSize.height, layout.window.height);
+    EXPECT_EQ(Str(layout.headerArea), c.header);
+    EXPECT_EQ(Str(layout.progressBar), c.bar);
+    EXPECT_EQ(Str(layout.progressLabel), c.progressLine);
+    EXPECT_EQ(Str(layout.closeButton), c.close);
+    // Scaled by their edges, the text block's lines still share their left and right edges.
+    EXPECT_EQ(EdgesOf(layout.descriptionLabel).left, EdgesOf(layout.progressBar).left);
+    EXPECT_EQ(EdgesOf(layout.descriptionLabel).right, EdgesOf(layout.progressBar).right);
+    EXPECT_EQ(layout.headerArea.Right() - ScaleToDpi(5, c.dpi), layout.progressBar.Right());
+  }
+}
+
+TEST(ScaledWindowLayout, LinksKeepTheirMeasuredTextSizeAndAFramedWindowItsMeasuredClient) {
+  // 150 %: the links measured 181 x 19 in the scaled font; 19 is 12.67 at 96 DPI, so link 2
+  // stands below a link 1 of 13 there, never overlapping the measured one.
+  const WindowLayout layout = ComputeWindowLayout(Configuration(), SkinPictures(), ScaledMetrics(144, {582, 256}));
+  EXPECT_FALSE(layout.frameless);
+  EXPECT_EQ(Str(layout.window), "(468,426) 600x300");
+  EXPECT_EQ(layout.clientSize.width, 582);
+  EXPECT_EQ(Str(layout.link1Label), "(8,111) 181x19");
+  EXPECT_EQ(Str(layout.link2Label), "(8,138) 90x19");
+  EXPECT_GE(layout.link2Label.top, layout.link1Label.Bottom());
+  EXPECT_EQ(Str(layout.captionLabel), "(8,8) 567x30") << "client 388 at 96 DPI less 10, scaled";
+}
+
+TEST(ScaledWindowLayout, CloseAreaScalesItsBounds) {
+  const Configuration config = SampleConfiguration();  // 341..389 x 0..21 at 96 DPI
+  const struct {
+    int32_t dpi, x, y;
+    bool inside;
+  } cases[] = {
+      {144, 512, 0, true},  {144, 511, 0, false}, {144, 584, 32, true}, {144, 585, 32, false},
+      {144, 584, 33, false}, {192, 778, 42, true}, {192, 779, 42, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsInCloseArea(config, c.x, c.y, c.dpi), c.inside) << c.dpi << ": " << c.x << "," << c.y;
+  }
+}
+
+TEST(ScaledWindowLayout, ScaleRoundsHalvesAwayFromZeroAndSaturates) {
+  EXPECT_EQ(ScaleToDpi(9, 144), 14);
+  EXPECT_EQ(ScaleToDpi(-9, 144), -14);
+  EXPECT_EQ(ScaleToDpi(1, 120), 1);
+  EXPECT_EQ(ScaleToDpi(INT32_MAX, 192), INT32_MAX);
+  EXPECT_EQ(ScaleToDpi(INT32_MIN, 144), INT32_MIN);
+}
+
 }  // namespace ui

@@ -30,7 +30,7 @@ class HandOffTest : public ::testing::Test {
     fixture::RemoveAllCopies();
     refreshCalls = 0;
     ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));  // switches the run log on
-    ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (xvfb-run)";
+    ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (tools/with-display)";
     ASSERT_FALSE(IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
   }
 
@@ -157,7 +157,7 @@ TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
   EXPECT_TRUE(DeleteFileA(installed.exe().c_str())) << GetLastError();
 }
 
-install::StartRoute RefuseToStart(install::ProgramStart, std::string* reason) {
+install::StartRoute RefuseToStart(install::ProgramStart, std::string* reason, platform::KernelHandle*) {
   *reason = "the desktop shell runs as another user";
   return install::StartRoute::kNotStarted;
 }
@@ -248,6 +248,41 @@ TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
   EXPECT_LE(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("passed over") != std::string::npos; }),
             1);
+}
+
+// Stands for a start whose process is this test, the squatter's owner: by the started
+// process's id its window is taken without a check; through the shell no id is known.
+install::StartRoute StartedIsThisProcess(install::ProgramStart, std::string*, platform::KernelHandle* process) {
+  *process = platform::KernelHandle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId()));
+  return install::StartRoute::kAsDesktopUser;
+}
+install::StartRoute StartedThroughShell(install::ProgramStart, std::string*, platform::KernelHandle*) {
+  return install::StartRoute::kThroughShell;
+}
+
+TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
+  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  ASSERT_TRUE(copy.ok());
+  Squatter squatter;
+  ASSERT_NE(squatter.window, nullptr);
+  detail::HandOffTimings timings = Timings();
+  timings.windowWaitLimitMs = 500;
+
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
+            squatter.window);
+  EXPECT_EQ(Squatter::received, 1);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
+                                             "SendMessage " + HandleText(squatter.window) + ", 5108, 18"}));
+
+  Squatter::received = 0;
+  ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
+            nullptr);
+  EXPECT_EQ(Squatter::received, 0);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
+      << log[1];
 }
 
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "install/chain_warm_up_win.h"
 #include "install/trust_win.h"
 #include "platform/unique_handle_win.h"
 #include "standin_fixture.h"
@@ -50,6 +51,9 @@ std::string TestCaPin() {
 install::Publisher NameOnly(const std::string& name) { return install::ReadPublisher(name.c_str(), ""); }
 
 TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
+  // The machine's engine made ahead, as start-up makes it: the cases are checked on it.
+  install::MachineChainWarmUp chainEngine;
+  chainEngine.Wait();
   const std::string publisher = build::kPublisher;
   const std::string pinned = TestCaPin();
   ASSERT_EQ(pinned.size(), 64u) << "PDROP_TEST_CA_PIN is not set: run through ctest";
