@@ -18,9 +18,9 @@ constexpr char kMainDownloaderSwitch[] = "/u";
 // Keeps a calling GUI thread responsive during the long wait.
 void DispatchPendingMessages() {
   MSG message;
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
+    ::DispatchMessageW(&message);
   }
 }
 
@@ -33,14 +33,14 @@ DWORD OwnerProcessId(HWND window) {
 }
 
 // The full path of the program that runs as `pid`; empty when it cannot be learnt.
-std::string ProcessImage(DWORD pid) {
+std::wstring ProcessImage(DWORD pid) {
   if (pid == 0) return {};
   const platform::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   std::vector<wchar_t> path(32768);
   DWORD size = static_cast<DWORD>(path.size());
   if (!::QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
-  return platform::Narrow(std::wstring(path.data(), size));
+  return std::wstring(path.data(), size);
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ std::string ProcessImage(DWORD pid) {
 namespace detail {
 
 HWND MainDownloaderFinder::Find() {
-  for (HWND window = ::FindWindowExA(nullptr, nullptr, kMainDownloaderWindowClass, nullptr); window;
-       window = ::FindWindowExA(nullptr, window, kMainDownloaderWindowClass, nullptr)) {
+  for (HWND window = ::FindWindowExW(nullptr, nullptr, kMainDownloaderWindowClassW, nullptr); window;
+       window = ::FindWindowExW(nullptr, window, kMainDownloaderWindowClassW, nullptr)) {
     if (std::find(passedOver_.begin(), passedOver_.end(), window) != passedOver_.end()) continue;
     if (IsTheMainDownloader(window)) return window;
     passedOver_.push_back(window);
@@ -62,12 +62,12 @@ HWND MainDownloaderFinder::Find() {
 bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   const DWORD owner = OwnerProcessId(window);
   if (owner != 0 && owner == startedProcessId_) return true;
-  const std::string image = ProcessImage(owner);
+  const std::wstring image = ProcessImage(owner);
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
   WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
-                             " passed over: " + (image.empty() ? std::string() : image + ": ") + reason);
+                             " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
   return false;
 }
 
@@ -99,7 +99,7 @@ void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) 
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
   // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
   DWORD_PTR ignored = 0;
-  ::SendMessageTimeoutA(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
+  ::SendMessageTimeoutW(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
                         timings.sendTimeoutMs, &ignored);
 }
 
@@ -120,7 +120,7 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   if (!copy.found()) return nullptr;
   refreshSoftwareList();
 
-  WriteLog(kLogFileName, "Executing " + copy.exe);
+  WriteLog(kLogFileName, "Executing " + platform::Narrow(copy.exe));
   // A per-user program: it gets the user's rights, not ours, so that DLLs an ordinary
   // process drops beside it never run elevated.
   install::ProgramStart mainDownloader;

@@ -13,6 +13,7 @@
 #include "install/process_win.h"
 
 inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
+inline constexpr wchar_t kMainDownloaderWindowClassW[] = L"Tkvna_downloader_MsgWin";
 inline constexpr UINT kHandOffMessage = 5108;
 
 // True when a message window of the main downloader's class exists whose program is the

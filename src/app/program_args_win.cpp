@@ -1,17 +1,25 @@
 #include "app/program_args_win.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
-#include <cstdlib>
+#include "platform/text_win.h"
 
 std::vector<std::string> ProgramArguments() {
-  // The C runtime has already split the ANSI command line with the usual quoting rules.
+  // Split from the wide command line: the ANSI one has lost what the system's code page
+  // cannot hold.
   std::vector<std::string> args;
-  for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (!wide) return args;
+  for (int i = 1; i < count; ++i) args.push_back(platform::Narrow(wide[i]));
+  ::LocalFree(wide);
   return args;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+  const std::wstring wideA = platform::Widen(a);
+  const std::wstring wideB = platform::Widen(b);
+  return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.data(), static_cast<int>(wideA.size()),
+                          wideB.data(), static_cast<int>(wideB.size())) == CSTR_EQUAL;
 }

@@ -1,4 +1,4 @@
-// The program's arguments as ANSI texts, without the program's own path.
+// The program's arguments as GBK texts, without the program's own path.
 #pragma once
 
 #include <string>

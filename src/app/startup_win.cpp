@@ -50,7 +50,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
     HandOff(config->servedGame, std::move(copy));
     ::ExitProcess(0);
   }
-  const std::string dir = copy.Folder();
+  const std::wstring dir = copy.Folder();
   copy = InstalledCopy();  // the uninstaller and the installer replace it
   if (decision.uninstallFirst && !dir.empty()) RunUninstaller(dir, uninstallerFolder);
   return config;

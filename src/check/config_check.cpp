@@ -11,7 +11,7 @@
 #include "check/value_check.h"
 #include "config/ascii_case.h"
 #include "config/configuration.h"
-#include "config/gbk_text.h"
+#include "platform/gbk_text.h"
 
 namespace check {
 namespace {

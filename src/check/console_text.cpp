@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "config/gbk_text.h"
+#include "platform/gbk_text.h"
 
 namespace check {
 namespace {

@@ -16,21 +16,21 @@ namespace {
 class ScratchFile {
  public:
   ScratchFile() {
-    char folder[MAX_PATH];
-    char name[MAX_PATH];
-    const DWORD length = ::GetTempPathA(MAX_PATH, folder);
-    if (length > 0 && length < MAX_PATH && ::GetTempFileNameA(folder, "pck", 0, name)) path_ = name;
+    wchar_t folder[MAX_PATH];
+    wchar_t name[MAX_PATH];
+    const DWORD length = ::GetTempPathW(MAX_PATH, folder);
+    if (length > 0 && length < MAX_PATH && ::GetTempFileNameW(folder, L"pck", 0, name)) path_ = name;
   }
   ~ScratchFile() {
-    if (!path_.empty()) ::DeleteFileA(path_.c_str());
+    if (!path_.empty()) ::DeleteFileW(path_.c_str());
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::wstring& path() const { return path_; }
 
  private:
-  std::string path_;
+  std::wstring path_;
 };
 
 // How much of the body arrived, for the report.
@@ -41,9 +41,9 @@ bool Track(int32_t, int32_t received, uint32_t, int32_t) {
   return true;
 }
 
-uint64_t FileSize(const std::string& path) {
+uint64_t FileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace signed_config {
@@ -18,7 +19,7 @@ uint64_t ReadSerial(HKEY key, const std::string& fileName) {
   DWORD type = 0;
   uint64_t value = 0;
   DWORD size = sizeof value;
-  if (::RegQueryValueExA(key, fileName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+  if (::RegQueryValueExW(key, platform::Widen(fileName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
           ERROR_SUCCESS ||
       type != REG_QWORD || size != sizeof value) {
     return 0;
@@ -51,7 +52,7 @@ void RecordAcceptedSerial(const std::string& fileName, uint64_t serial) {
   }
   const platform::RegistryKey key(created);
   if (serial <= ReadSerial(key.get(), fileName)) return;
-  ::RegSetValueExA(key.get(), fileName.c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&serial), sizeof serial);
+  ::RegSetValueExW(key.get(), platform::Widen(fileName).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&serial), sizeof serial);
 }
 
 }  // namespace signed_config

@@ -7,58 +7,57 @@
 #include "install/process_win.h"
 #include "install/url_check.h"
 #include "platform/registry_win.h"
-#include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
 namespace {
 
-constexpr char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\iexplore.exe";
-constexpr char kBrowserBelowProgramFiles[] = "\\Internet Explorer\\iexplore.exe";
+constexpr wchar_t kAppPathsKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\iexplore.exe";
+constexpr wchar_t kBrowserBelowProgramFiles[] = L"\\Internet Explorer\\iexplore.exe";
 
-std::string KnownFolder(REFKNOWNFOLDERID id) {
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR wide = nullptr;
-  std::string folder;
-  if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &wide))) folder = platform::Narrow(wide);
+  std::wstring folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &wide)) && wide) folder = wide;
   ::CoTaskMemFree(wide);
   return folder;
 }
 
-bool ExistsAsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool ExistsAsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // True when `path` lies below `folder`, compared without regard to ASCII letter case.
-bool IsBelow(const std::string& path, const std::string& folder) {
-  return !folder.empty() && path.size() > folder.size() + 1 && path[folder.size()] == '\\' &&
-         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.data(), static_cast<int>(folder.size()),
+bool IsBelow(const std::wstring& path, const std::wstring& folder) {
+  return !folder.empty() && path.size() > folder.size() + 1 && path[folder.size()] == L'\\' &&
+         ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.data(), static_cast<int>(folder.size()),
                           folder.data(), static_cast<int>(folder.size())) == CSTR_EQUAL;
 }
 
 // The registered path, taken only when it cannot lead anywhere an ordinary user writes.
-std::string RegisteredBrowser() {
+std::wstring RegisteredBrowser() {
   HKEY opened = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return {};
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return {};
   platform::RegistryKey key(opened);
-  std::string path = platform::ReadRegistryString(key.get(), nullptr);
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+  std::wstring path = platform::ReadRegistryString(key.get(), nullptr);
+  if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
   // Variables would be expanded from our environment, which the user controls; ".." and
   // forward slashes could step out of the folder the prefix test sees.
-  if (path.find_first_of("%/\"") != std::string::npos || path.find("\\..") != std::string::npos) return {};
+  if (path.find_first_of(L"%/\"") != std::wstring::npos || path.find(L"\\..") != std::wstring::npos) return {};
   const bool inProgramFiles = IsBelow(path, KnownFolder(FOLDERID_ProgramFiles)) ||
                               IsBelow(path, KnownFolder(FOLDERID_ProgramFilesX86));
-  return inProgramFiles && ExistsAsFile(path) ? path : std::string();
+  return inProgramFiles && ExistsAsFile(path) ? path : std::wstring();
 }
 
 }  // namespace
 
-std::string FindBrowser() {
-  const std::string registered = RegisteredBrowser();
+std::wstring FindBrowser() {
+  const std::wstring registered = RegisteredBrowser();
   if (!registered.empty()) return registered;
-  const std::string folder = KnownFolder(FOLDERID_ProgramFiles);
-  const std::string fallback = folder.empty() ? std::string() : folder + kBrowserBelowProgramFiles;
-  return !fallback.empty() && ExistsAsFile(fallback) ? fallback : std::string();
+  const std::wstring folder = KnownFolder(FOLDERID_ProgramFiles);
+  const std::wstring fallback = folder.empty() ? std::wstring() : folder + kBrowserBelowProgramFiles;
+  return !fallback.empty() && ExistsAsFile(fallback) ? fallback : std::wstring();
 }
 
 void OpenUrl(const std::string& url) {

@@ -11,7 +11,7 @@ namespace install {
 // when it names an existing file inside the Program Files folder by an absolute path
 // without environment variables, else "<Program Files>\Internet Explorer\iexplore.exe"
 // when that exists; empty when neither does.
-std::string FindBrowser();
+std::wstring FindBrowser();
 
 // Opens an http(s) address (see BrowserSafeUrl) in the browser, passed as one quoted
 // argument; any other text, or a machine without the browser, opens nothing.

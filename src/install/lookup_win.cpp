@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr char kInstallLocationValue[] = "InstallLocation";
+constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr wchar_t kInstallLocationValue[] = L"InstallLocation";
 
 // wsprintfA writes at most 1,024 characters including the terminator.
 constexpr size_t kFormatBufferSize = 1025;
 
-bool ExistsAsFile(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool ExistsAsFile(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -37,32 +37,50 @@ int ProgramFilesCsidl() {
 #endif
 }
 
+// A GBK name as it is meant, then as an installer that handed its bytes to the ANSI
+// functions made it here; one spelling where the system's code page is GBK's own.
+std::vector<std::wstring> Spellings(const std::string& name) {
+  std::vector<std::wstring> spellings{platform::Widen(name)};
+  std::wstring ansi = platform::WidenAsAnsi(name);
+  if (!ansi.empty() && ansi != spellings.front()) spellings.push_back(std::move(ansi));
+  return spellings;
+}
+
 // Read-only on purpose: looking something up must not leave keys behind.
-std::string ReadInstallLocation(const std::string& productName) {
-  std::string subKey = std::string(kUninstallKey) + productName;
+std::wstring ReadInstallLocation(const std::wstring& productName) {
+  const std::wstring subKey = kUninstallKey + productName;
   HKEY opened = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                      &opened) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) !=
+      ERROR_SUCCESS)
     return {};
   platform::RegistryKey key(opened);
-  std::string location = platform::ReadRegistryString(key.get(), kInstallLocationValue);
+  std::wstring location = platform::ReadRegistryString(key.get(), kInstallLocationValue);
   // Even a look at a server's folder logs on to it with our identity.
-  const std::string remote = location.empty() ? std::string() : install::NotOnFixedLocalDrive(platform::Widen(location));
+  const std::string remote = location.empty() ? std::string() : install::NotOnFixedLocalDrive(location);
   if (remote.empty()) return location;
-  WriteLog(kLogFileName, std::string(kInstallLocationValue) + " " + location + " passed over: " + remote);
+  WriteLog(kLogFileName, "InstallLocation " + platform::Narrow(location) + " passed over: " + remote);
+  return {};
+}
+
+// The first location an uninstall entry under either spelling names.
+std::wstring ReadInstallLocation(const std::vector<std::wstring>& productNames) {
+  for (const std::wstring& name : productNames) {
+    std::wstring location = ReadInstallLocation(name);
+    if (!location.empty()) return location;
+  }
   return {};
 }
 
 }  // namespace
 
-std::string GetFileVersionText(const std::string& path, const char* format) {
-  using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
-  using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
-  using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+std::string GetFileVersionText(const std::wstring& path, const char* format) {
+  using SizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+  using InfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+  using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
   platform::SystemLibrary version(L"version.dll");
-  auto getSize = version.Get<SizeFn>("GetFileVersionInfoSizeA");
-  auto getInfo = version.Get<InfoFn>("GetFileVersionInfoA");
-  auto query = version.Get<QueryFn>("VerQueryValueA");
+  auto getSize = version.Get<SizeFn>("GetFileVersionInfoSizeW");
+  auto getInfo = version.Get<InfoFn>("GetFileVersionInfoW");
+  auto query = version.Get<QueryFn>("VerQueryValueW");
   if (!getSize || !getInfo || !query) return {};
 
   DWORD handle = 0;
@@ -72,10 +90,11 @@ std::string GetFileVersionText(const std::string& path, const char* format) {
   if (!getInfo(path.c_str(), 0, size, info.data())) return {};
   void* block = nullptr;
   UINT blockSize = 0;
-  if (!query(info.data(), "\\", &block, &blockSize) || !block || blockSize < sizeof(VS_FIXEDFILEINFO))
+  if (!query(info.data(), L"\\", &block, &blockSize) || !block || blockSize < sizeof(VS_FIXEDFILEINFO))
     return {};
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(block);
 
+  // The template is our own GBK text: wsprintfA copies its bytes and only fills in numbers.
   char text[kFormatBufferSize];
   int length = ::wsprintfA(text, format, static_cast<int>(HIWORD(fixed->dwFileVersionMS)),
                            static_cast<int>(LOWORD(fixed->dwFileVersionMS)),
@@ -85,43 +104,48 @@ std::string GetFileVersionText(const std::string& path, const char* format) {
 }
 
 bool IsVistaOrLater() {
-  OSVERSIONINFOA info = {};
+  OSVERSIONINFOW info = {};
   info.dwOSVersionInfoSize = sizeof(info);
-  return ::GetVersionExA(&info) && info.dwMajorVersion >= 6;
+  return ::GetVersionExW(&info) && info.dwMajorVersion >= 6;
 }
 
-std::string GetSpecialFolder(int csidl, bool create) {
-  wchar_t wide[MAX_PATH + 1] = {};
-  if (!::SHGetSpecialFolderPathW(nullptr, wide, csidl, create ? TRUE : FALSE)) return {};
-  int size = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string folder(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide, -1, folder.data(), size, nullptr, nullptr);
-  folder.resize(static_cast<size_t>(size - 1));
+std::wstring GetSpecialFolder(int csidl, bool create) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl, create ? TRUE : FALSE)) return {};
   return folder;
 }
 
 namespace {
 
-// Where the installer puts the copy below the special folder; empty when that folder is
-// unknown, as the path would then name the root of the current drive.
-std::string InstallerFolder(const std::string& productName) {
-  const std::string special = GetSpecialFolder(IsVistaOrLater() ? CSIDL_LOCAL_APPDATA : ProgramFilesCsidl(), false);
-  return special.empty() ? std::string() : special + "\\" + kCompanyFolder + "\\" + productName;
+// Where the installer puts the copy below the special folder, in each spelling; none
+// when that folder is unknown, as the path would then name the root of the current drive.
+std::vector<std::wstring> InstallerFolders(const std::string& productName) {
+  const std::wstring special = GetSpecialFolder(IsVistaOrLater() ? CSIDL_LOCAL_APPDATA : ProgramFilesCsidl(), false);
+  if (special.empty()) return {};
+  const std::vector<std::wstring> companies = Spellings(kCompanyFolder);
+  const std::vector<std::wstring> products = Spellings(productName);
+  std::vector<std::wstring> folders;
+  for (size_t i = 0; i < products.size(); ++i) {
+    // A name in the system's spelling came with its company folder in the same one.
+    const std::wstring& company = companies[i < companies.size() ? i : 0];
+    folders.push_back(special + L"\\" + company + L"\\" + products[i]);
+  }
+  return folders;
 }
 
 struct Candidate {
-  std::string folder;
+  std::wstring folder;
   bool registered;  // named by the machine-wide uninstall entry, so possibly any user's
 };
 
 // The places a copy installed under `productName` may be, in search order.
 std::vector<Candidate> CandidateFolders(const std::string& productName) {
   std::vector<Candidate> folders;
-  std::string own = InstallerFolder(productName);
-  if (!own.empty()) folders.push_back({std::move(own), false});
-  std::string registered = ReadInstallLocation(productName);
-  if (!registered.empty()) folders.push_back({std::move(registered), true});
+  for (std::wstring& own : InstallerFolders(productName)) folders.push_back({std::move(own), false});
+  for (const std::wstring& name : Spellings(productName)) {
+    std::wstring registered = ReadInstallLocation(name);
+    if (!registered.empty()) folders.push_back({std::move(registered), true});
+  }
   return folders;
 }
 
@@ -136,18 +160,18 @@ std::string ForeignFolderProblem(HANDLE held) {
 
 }  // namespace
 
-std::string FindInstallDir(const std::string& productName, bool* registered) {
-  const std::string candidate = InstallerFolder(productName);
-  const bool own = !candidate.empty() && ExistsAsFile(candidate + "\\" + kMainDownloaderExe);
-  if (registered) *registered = !own;
-  return own ? candidate : ReadInstallLocation(productName);
+std::wstring FindInstallDir(const std::string& productName, bool* registered) {
+  if (registered) *registered = false;
+  for (const std::wstring& own : InstallerFolders(productName)) {
+    if (ExistsAsFile(own + L"\\" + kMainDownloaderExeW)) return own;
+  }
+  if (registered) *registered = true;
+  return ReadInstallLocation(Spellings(productName));
 }
 
-std::string InstalledCopy::Folder() const {
-  // The last separator is the one before the ASCII name "varari.exe", so a GBK trail
-  // byte equal to "\" earlier in the path cannot be mistaken for it.
-  const size_t separator = exe.find_last_of(":\\/");
-  return separator == std::string::npos ? std::string() : exe.substr(0, separator + 1);
+std::wstring InstalledCopy::Folder() const {
+  const size_t separator = exe.find_last_of(L":\\/");
+  return separator == std::wstring::npos ? std::wstring() : exe.substr(0, separator + 1);
 }
 
 std::string InstalledCopy::Version() const {
@@ -158,7 +182,7 @@ InstalledCopy FindInstalledCopy() {
   InstalledCopy copy;
   for (const char* productName : {kProductName, kProductName2010}) {
     for (const Candidate& candidate : CandidateFolders(productName)) {
-      const std::string path = candidate.folder + "\\" + kMainDownloaderExe;
+      const std::wstring path = candidate.folder + L"\\" + kMainDownloaderExeW;
       if (!ExistsAsFile(path)) continue;
       std::string reason;
       if (install::OpenVerifiedProgram(path, install::BuildPublisher(), copy.held, &reason)) {

@@ -13,11 +13,11 @@
 #include "install/staging_folder_win.h"
 #include "install/trust_win.h"
 #include "net/http_win.h"
-#include "platform/text_win.h"
 
 namespace {
 
 constexpr char kUninstallerName[] = "uninst.exe";
+constexpr wchar_t kUninstallerNameW[] = L"uninst.exe";
 constexpr char kSilentSwitch[] = " /S";
 constexpr uint32_t kUninstallerTimeoutMs = 60000;
 
@@ -35,8 +35,8 @@ enum class Attempt { kWritten, kFailed, kRefused };
 // A copy installed for the machine, or in our own profile while another user is at the
 // desktop: a folder the desktop's user cannot write takes the list with our own rights,
 // held as judged.
-bool OpenFolderWithOurRights(const std::string& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
-  const install::FolderWriters writers = install::OpenFolderToWrite(platform::Widen(dir), false, folder).empty() && folder
+bool OpenFolderWithOurRights(const std::wstring& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
+  const install::FolderWriters writers = install::OpenFolderToWrite(dir, false, folder).empty() && folder
                                              ? install::WritersOfFolder(folder.get())
                                              : install::FolderWriters::kOthers;
   if (writers != install::FolderWriters::kOthers) {
@@ -53,7 +53,7 @@ bool OpenFolderWithOurRights(const std::string& dir, install::StartRightsChoice&
 // rights the folder must be no link. A folder the machine-wide entry names must be ours,
 // the desktop user's or an administrator's: another user's could be changed by them after
 // we looked.
-std::string OpenListFolder(const std::string& dir, bool registered, install::StartRightsChoice& rights,
+std::string OpenListFolder(const std::wstring& dir, bool registered, install::StartRightsChoice& rights,
                            platform::FileHandle& folder) {
   if (OpenFolderWithOurRights(dir, rights, folder)) return {};
   rights = install::ChooseDesktopRights(install::ProgramUse::kUserProgram);
@@ -61,7 +61,7 @@ std::string OpenListFolder(const std::string& dir, bool registered, install::Sta
   if (rights.choice.rights == install::StartRights::kNone) return rights.choice.reason;
   install::ActAsUser asUser(rights.token.get());
   if (rights.choice.rights != install::StartRights::kOwn && !asUser.active()) return "cannot act as the desktop's user";
-  std::string problem = install::OpenFolderToWrite(platform::Widen(dir), asUser.active(), folder);
+  std::string problem = install::OpenFolderToWrite(dir, asUser.active(), folder);
   if (problem.empty() && folder && registered && !install::OwnedByAdministratorsOrUs(folder.get(), rights.token.get()))
     problem = "its folder belongs to another user";
   if (!problem.empty()) folder.reset();
@@ -74,7 +74,7 @@ std::string OpenListFolder(const std::string& dir, bool registered, install::Sta
 Attempt DownloadSoftwareList(const std::string& url, net::TimeBudget& budget, std::string& refusal) {
   // Looked up on every attempt: the copy may be registered while we retry.
   bool registered = false;
-  const std::string dir = FindInstallDir(kProductName, &registered);
+  const std::wstring dir = FindInstallDir(kProductName, &registered);
   // Without a folder the destination would be the root of the current drive.
   if (dir.empty()) return Attempt::kFailed;
   platform::FileHandle folder;
@@ -91,9 +91,9 @@ Attempt DownloadSoftwareList(const std::string& url, net::TimeBudget& budget, st
 
 }  // namespace
 
-void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFolder>& workFolder) {
+void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFolder>& workFolder) {
   install::ProgramStart uninstaller;
-  uninstaller.path = dir + "\\" + kUninstallerName;
+  uninstaller.path = dir + L"\\" + kUninstallerNameW;
   platform::FileHandle held;
   std::string reason;
   // The folder is the user's: whatever lies there is run only when it is the publisher's.

@@ -13,7 +13,7 @@
 // folder until the program ends: an uninstaller may copy itself there and start the
 // copy, which goes on after the original has ended. Its outcome is not needed:
 // installing follows anyway.
-void RunUninstaller(const std::string& dir, std::unique_ptr<install::StagingFolder>& workFolder);
+void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFolder>& workFolder);
 
 // Downloads the software list into the folder of the copy installed under the first
 // product name, in up to five attempts within a minute, logging each outcome to the run

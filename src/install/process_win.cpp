@@ -109,16 +109,12 @@ bool CreateWithOwnRights(CreateArgs args, PROCESS_INFORMATION& process) {
 }  // namespace
 
 platform::KernelHandle ExecuteProgram(const ProgramStart& start) {
-  const std::wstring path = platform::Widen(start.path);
+  const std::wstring& path = start.path;
   if (!IsAbsolute(path)) return {};
   std::wstring commandLine = L"\"" + path + L"\" " + platform::Widen(start.parameters);
-  const std::wstring directory = platform::Widen(start.directory);
+  const std::wstring& directory = start.directory;
   std::vector<wchar_t> environment;
-  if (!start.sealedTempFolder.empty()) {
-    const std::wstring temp = platform::Widen(start.sealedTempFolder);
-    if (temp.empty()) return {};
-    environment = SealedEnvironment(temp);
-  }
+  if (!start.sealedTempFolder.empty()) environment = SealedEnvironment(start.sealedTempFolder);
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -185,7 +181,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
   }
   const DWORD error = ::GetLastError();
   if (ShellStartsInstead(choice, error) && throughShell &&
-      throughShell(platform::Widen(start.path), platform::Widen(start.parameters), platform::Widen(start.directory),
+      throughShell(start.path, platform::Widen(start.parameters), start.directory,
                    start.hidden ? SW_HIDE : SW_SHOWNORMAL))
     return StartRoute::kThroughShell;
   return refuse("start failed (error " + std::to_string(error) + ")");

@@ -18,16 +18,16 @@ namespace install {
 inline constexpr uint32_t kKilledExitCode = 258;  // WAIT_TIMEOUT
 
 struct ProgramStart {
-  std::string path;        // the program's full path; also, quoted, the command line's first argument
-  std::string parameters;  // appended after the quoted path and a blank, unchanged
-  std::string directory;   // working folder; empty: ours
+  std::wstring path;       // the program's full path; also, quoted, the command line's first argument
+  std::string parameters;  // GBK text appended after the quoted path and a blank, unchanged
+  std::wstring directory;  // working folder; empty: ours
   bool hidden = false;
   // When given: TEMP and TMP name this folder, PATH holds only the system's own folders,
   // the folder and processor entries are the system's, and of the rest of our
   // environment only the user's name and profile entries are passed on, so nothing a user
   // placed on their PATH, in their temporary folder or in another variable is loaded by
   // or unpacked for the program.
-  std::string sealedTempFolder;
+  std::wstring sealedTempFolder;
   HANDLE userToken = nullptr;  // start as this user; null: with the program's own rights
   // The program, held open since its check: who can write its folder decides its rights
   // (see StartAsDesktopUser). Null: a folder of the user's.

@@ -3,8 +3,6 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "platform/text_win.h"
-
 namespace install {
 namespace {
 
@@ -151,7 +149,7 @@ StagingFolder::StagingFolder(const std::wstring& parent) { Create(parent); }
 StagingFolder::~StagingFolder() {
   if (!held_) return;
   held_.reset();  // the folder can be removed only once we let go of it
-  RemoveTree(widePath_);
+  RemoveTree(path_);
 }
 
 bool StagingFolder::Create(const std::wstring& parent) {
@@ -176,15 +174,13 @@ bool StagingFolder::Create(const std::wstring& parent) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION info = {};
-  const std::string narrow = platform::Narrow(folder);
   if (!held || !::GetFileInformationByHandle(held.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || PassesThroughReparsePoint(folder) || narrow.empty()) {
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || PassesThroughReparsePoint(folder)) {
     held.reset();
     ::RemoveDirectoryW(folder.c_str());
     return false;
   }
-  widePath_ = folder;
-  path_ = narrow;
+  path_ = folder;
   held_ = std::move(held);
   return true;
 }

@@ -44,14 +44,13 @@ class StagingFolder {
   StagingFolder& operator=(const StagingFolder&) = delete;
 
   bool ok() const { return static_cast<bool>(held_); }
-  // The folder in the ANSI code page, without a trailing separator; empty unless ok().
-  const std::string& path() const { return path_; }
+  // The folder, without a trailing separator; empty unless ok().
+  const std::wstring& path() const { return path_; }
 
  private:
   bool Create(const std::wstring& parent);
 
-  std::wstring widePath_;
-  std::string path_;
+  std::wstring path_;
   platform::FileHandle held_;
 };
 

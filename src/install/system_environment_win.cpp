@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "platform/registry_win.h"
-#include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
@@ -25,15 +24,15 @@ void Add(std::vector<std::wstring>& entries, const wchar_t* name, const std::wst
 }
 
 // Values of one machine-wide key, as the system set them for every process.
-void AddFromKey(std::vector<std::wstring>& entries, const char* subKey,
-                std::initializer_list<std::pair<const wchar_t*, const char*>> names) {
+void AddFromKey(std::vector<std::wstring>& entries, const wchar_t* subKey,
+                std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> names) {
   HKEY opened = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return;
   const platform::RegistryKey key(opened);
   for (const auto& [name, value] : names) {
     bool expandable = false;
-    const std::string text = platform::ReadRegistryString(key.get(), value, &expandable);
-    if (!expandable) Add(entries, name, platform::Widen(text));
+    const std::wstring text = platform::ReadRegistryString(key.get(), value, &expandable);
+    if (!expandable) Add(entries, name, text);
   }
 }
 
@@ -86,20 +85,20 @@ std::vector<std::wstring> SystemEnvironmentEntries() {
     Add(entries, L"windir", windows);
   }
   // The key the system itself builds these entries from, in our own registry view.
-  AddFromKey(entries, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-             {{L"ProgramFiles", "ProgramFilesDir"},
-              {L"ProgramFiles(x86)", "ProgramFilesDir (x86)"},
-              {L"ProgramW6432", "ProgramW6432Dir"},
-              {L"CommonProgramFiles", "CommonFilesDir"},
-              {L"CommonProgramFiles(x86)", "CommonFilesDir (x86)"},
-              {L"CommonProgramW6432", "CommonW6432Dir"}});
-  AddFromKey(entries, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
-             {{L"NUMBER_OF_PROCESSORS", "NUMBER_OF_PROCESSORS"},
-              {L"OS", "OS"},
-              {L"PATHEXT", "PATHEXT"},
-              {L"PROCESSOR_IDENTIFIER", "PROCESSOR_IDENTIFIER"},
-              {L"PROCESSOR_LEVEL", "PROCESSOR_LEVEL"},
-              {L"PROCESSOR_REVISION", "PROCESSOR_REVISION"}});
+  AddFromKey(entries, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+             {{L"ProgramFiles", L"ProgramFilesDir"},
+              {L"ProgramFiles(x86)", L"ProgramFilesDir (x86)"},
+              {L"ProgramW6432", L"ProgramW6432Dir"},
+              {L"CommonProgramFiles", L"CommonFilesDir"},
+              {L"CommonProgramFiles(x86)", L"CommonFilesDir (x86)"},
+              {L"CommonProgramW6432", L"CommonW6432Dir"}});
+  AddFromKey(entries, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment",
+             {{L"NUMBER_OF_PROCESSORS", L"NUMBER_OF_PROCESSORS"},
+              {L"OS", L"OS"},
+              {L"PATHEXT", L"PATHEXT"},
+              {L"PROCESSOR_IDENTIFIER", L"PROCESSOR_IDENTIFIER"},
+              {L"PROCESSOR_LEVEL", L"PROCESSOR_LEVEL"},
+              {L"PROCESSOR_REVISION", L"PROCESSOR_REVISION"}});
   const std::wstring programData = KnownFolder(FOLDERID_ProgramData);
   Add(entries, L"ALLUSERSPROFILE", programData);
   Add(entries, L"ProgramData", programData);

@@ -12,14 +12,12 @@
 #include "install/certificate_table.h"
 #include "install/drive_path.h"
 #include "install/machine_chain_win.h"
+#include "platform/gbk_text.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
 
 namespace install {
 namespace {
-
-// The program's own texts, the publisher name among them, are code page 936.
-constexpr UINT kTextCodePage = 936;
 
 // wintrust.dll and crypt32.dll are not KnownDLLs: loaded from System32, never imported.
 struct TrustApi {
@@ -49,15 +47,11 @@ std::string Hex(DWORD code) {
   return text;
 }
 
-// A certificate name for the log line: ANSI, and no control characters that could
-// forge or break lines.
+// A certificate name for the log line: GBK, as the log is, and no control characters
+// that could forge or break lines.
 std::string ForLog(const std::wstring& name) {
   if (name.empty()) return "(no name)";
-  int n = ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return "(unprintable name)";
-  std::string text(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, &text[0], n, nullptr, nullptr);
-  text.resize(static_cast<size_t>(n) - 1);
+  std::string text = platform::Narrow(name);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
@@ -196,29 +190,28 @@ std::wstring HeldFilePath(HANDLE file) {
   return path;
 }
 
-std::string HeldProgramPath(HANDLE file, const std::string& lookedUp) {
+std::wstring HeldProgramPath(HANDLE file, const std::wstring& lookedUp) {
   const std::wstring held = HeldFilePath(file);
   // Doubled separators and short names are spellings of the same path.
   std::vector<wchar_t> full(32768), longer(32768);
-  const std::wstring wide = platform::Widen(lookedUp);
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return platform::Narrow(held);
+  const DWORD length = ::GetFullPathNameW(lookedUp.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return held;
   const DWORD longLength = ::GetLongPathNameW(full.data(), longer.data(), static_cast<DWORD>(longer.size()));
   const std::wstring asked = longLength > 0 && longLength < longer.size() ? std::wstring(longer.data(), longLength)
                                                                          : std::wstring(full.data(), length);
   if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), asked.c_str(),
                              static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL)
     return lookedUp;
-  return platform::Narrow(held);
+  return held;
 }
 
-bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
+bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason) {
   held.reset();
-  // A publisher name that is not valid in the code page matches nobody.
-  const std::wstring expected = platform::Widen(publisher.name, kTextCodePage);
+  // A publisher name that is not valid GBK matches nobody.
+  const std::wstring expected =
+      FindInvalidGbk(publisher.name) == std::string::npos ? platform::Widen(publisher.name) : std::wstring();
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
-  const std::wstring widePath = platform::Widen(path);
   if (widePath.empty()) return Refuse(reason, "bad file name");
   // Opening a file on a server would log on to it with our identity, before any check.
   std::string remote = NotOnFixedLocalDrive(widePath);

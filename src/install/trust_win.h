@@ -33,7 +33,7 @@ namespace install {
 // names (HeldProgramPath). Only a fixed local drive is accepted, judged from the path's
 // text before the file is opened (a server's path would have us log on to it), and from
 // the held file's own path after.
-bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
+bool OpenVerifiedProgram(const std::wstring& path, const Publisher& publisher,
                            platform::FileHandle& held, std::string* reason);
 
 // Why `path` is not to be opened, judged from its text alone (see DriveRootOf) and the
@@ -47,7 +47,7 @@ std::string NotOnFixedLocalDrive(const std::wstring& path);
 std::wstring HeldFilePath(HANDLE file);
 
 // The path to start the held program by: `lookedUp` where it names the held file in its
-// own spelling (letter case aside), else the path the handle names, in the ANSI code page.
-std::string HeldProgramPath(HANDLE file, const std::string& lookedUp);
+// own spelling (letter case aside), else the path the handle names.
+std::wstring HeldProgramPath(HANDLE file, const std::wstring& lookedUp);
 
 }  // namespace install

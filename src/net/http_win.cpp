@@ -8,6 +8,7 @@
 
 #include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
+#include "net/url_escape.h"
 #include "net/wininet_api_win.h"
 #include "platform/unique_handle_win.h"
 
@@ -131,7 +132,7 @@ bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, const
     if (!watchdog.request()) return false;
     if (!IsRedirect(watchdog)) return true;
     // A redirect without a place to go is an answer like any other.
-    const std::string location = QueryText(watchdog, HTTP_QUERY_LOCATION);
+    const std::string location = EscapeNonAsciiBytes(QueryText(watchdog, HTTP_QUERY_LOCATION));
     if (location.empty()) return true;
     if (redirects == kMaxRedirects || !RedirectTarget(location, url, address)) return false;
   }
@@ -203,8 +204,9 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
                         ProgressCallback callback, std::vector<std::string>* headerLines,
                         const RequestExtras& extras = {}) {
   const WinInetApi& api = WinInet();
+  const std::string ascii = EscapeNonAsciiBytes(url);
   WebAddress address;
-  if (!api.complete() || !CrackWebAddress(url, address)) return TransferResult();
+  if (!api.complete() || !CrackWebAddress(ascii, address)) return TransferResult();
   if (limits.budget && limits.budget->exhausted()) return TransferResult();
 
   const ULONGLONG started = ::GetTickCount64();
@@ -215,7 +217,7 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
     // Declared last: it closes the request before its connection and session close.
     const uint64_t timeLimitMs = limits.budget ? limits.budget->remainingMs() : 0;
     TransferWatchdog watchdog(timeLimitMs);
-    if (internet && OpenResponse(internet.get(), url, address, extras.headers, timeLimitMs, watchdog, connection)) {
+    if (internet && OpenResponse(internet.get(), ascii, address, extras.headers, timeLimitMs, watchdog, connection)) {
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;
@@ -228,10 +230,10 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
 }
 
 // The folder part of `path` (up to its last separator), or "." for a bare file name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return ".";
-  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
 }
 
@@ -289,17 +291,17 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
   return status;
 }
 
-int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
+int32_t HttpDownload(const std::string& url, const std::wstring& path, const FetchLimits& limits,
                      ProgressCallback callback, bool* tooLarge) {
   return ResumableDownload(url, path).Fetch(limits, callback, tooLarge);
 }
 
-ResumableDownload::ResumableDownload(std::string url, std::string path) : url_(std::move(url)), path_(std::move(path)) {}
+ResumableDownload::ResumableDownload(std::string url, std::wstring path) : url_(std::move(url)), path_(std::move(path)) {}
 
 ResumableDownload::~ResumableDownload() { Discard(); }
 
 void ResumableDownload::Discard() {
-  if (!partial_.empty()) ::DeleteFileA(partial_.c_str());
+  if (!partial_.empty()) ::DeleteFileW(partial_.c_str());
   partial_.clear();
   point_.Forget();
 }
@@ -309,14 +311,14 @@ void ResumableDownload::Discard() {
 int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
   if (partial_.empty()) {
-    char name[MAX_PATH];
-    if (!::GetTempFileNameA(FolderOf(path_).c_str(), "pdl", 0, name)) return 0;
+    wchar_t name[MAX_PATH];
+    if (!::GetTempFileNameW(FolderOf(path_).c_str(), L"pdl", 0, name)) return 0;
     partial_ = name;
   }
   TransferResult result;
   bool admitted = false;
   {
-    platform::FileHandle file(::CreateFileA(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    platform::FileHandle file(::CreateFileW(partial_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       Discard();
@@ -337,7 +339,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
   const bool whole = result.status != 0 && point_.Whole(result.received, result.Complete());
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
-  if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!::MoveFileExW(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     Discard();
     return 0;
   }

@@ -32,7 +32,7 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 // status 200; any other outcome leaves an existing file as it was, and a cut-short,
 // stopped, given-up or unwritable transfer returns 0; `tooLarge`, when given, tells
 // whether it was refused for a body past the limit, announced or received.
-int32_t HttpDownload(const std::string& url, const std::string& path, const FetchLimits& limits,
+int32_t HttpDownload(const std::string& url, const std::wstring& path, const FetchLimits& limits,
                      ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
 
 // Fetches one address into the file `path` over as many calls as it takes: what a call
@@ -41,7 +41,7 @@ int32_t HttpDownload(const std::string& url, const std::string& path, const Fetc
 // The partial file is deleted with the object.
 class ResumableDownload {
  public:
-  ResumableDownload(std::string url, std::string path);
+  ResumableDownload(std::string url, std::wstring path);
   ~ResumableDownload();
   ResumableDownload(const ResumableDownload&) = delete;
   ResumableDownload& operator=(const ResumableDownload&) = delete;
@@ -56,8 +56,8 @@ class ResumableDownload {
   void Discard();
 
   std::string url_;
-  std::string path_;
-  std::string partial_;  // empty until the first call, and again once moved into place
+  std::wstring path_;
+  std::wstring partial_;  // empty until the first call, and again once moved into place
   ResumePoint point_;
 };
 

@@ -11,6 +11,6 @@ namespace platform {
 // terminator may be missing; empty for a missing value, one of another type or one
 // that cannot be read. `name` null reads the key's default value. `expandable`, when
 // given, tells whether the value was REG_EXPAND_SZ.
-std::string ReadRegistryString(HKEY key, const char* name, bool* expandable = nullptr);
+std::wstring ReadRegistryString(HKEY key, const wchar_t* name, bool* expandable = nullptr);
 
 }  // namespace platform

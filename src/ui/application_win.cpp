@@ -1,11 +1,13 @@
 #include "ui/application_win.h"
 
+#include "platform/text_win.h"
+
 namespace {
 
-constexpr char kWindowClass[] = "PdropApplication";
+constexpr wchar_t kWindowClass[] = L"PdropApplication";
 
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrA(window, GWLP_USERDATA));
+  HWND form = reinterpret_cast<HWND>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_SIZE:
       // The main form goes and comes with the application window. The system hides owned
@@ -18,12 +20,12 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
       // Closing the taskbar button is a close request like any other: the form asks
       // first. Left to the default, it would destroy the form with its owner at once.
       if (!form) break;
-      ::PostMessageA(form, WM_CLOSE, 0, 0);
+      ::PostMessageW(form, WM_CLOSE, 0, 0);
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // the session's end is never held up by a question
   }
-  return ::DefWindowProcA(window, message, wParam, lParam);
+  return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -37,18 +39,18 @@ HWND Application::window() {
 
 HICON ProgramIcon(HINSTANCE instance) {
   // The publisher's icon (resource 1) on the taskbar button and in the frame, as in Explorer.
-  HICON icon = ::LoadIconA(instance, MAKEINTRESOURCEA(1));
-  return icon ? icon : ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+  return icon ? icon : ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
 void Application::CreateNativeWindow() {
-  WNDCLASSA wc = {};
+  WNDCLASSW wc = {};
   wc.lpfnWndProc = ApplicationProc;
   wc.hInstance = instance_;
   wc.lpszClassName = kWindowClass;
   wc.hIcon = ProgramIcon(instance_);
-  ::RegisterClassA(&wc);
-  window_ = ::CreateWindowExA(0, kWindowClass, caption_.c_str(),
+  ::RegisterClassW(&wc);
+  window_ = ::CreateWindowExW(0, kWindowClass, platform::Widen(caption_).c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                               nullptr, nullptr, instance_, nullptr);
 }
@@ -58,7 +60,7 @@ Application::~Application() {
 }
 
 void Application::SetMainForm(HWND form) {
-  ::SetWindowLongPtrA(window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  ::SetWindowLongPtrW(window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
 }
 
 void Application::ShowAt(int left, int top) {
@@ -78,8 +80,8 @@ void Application::Restore() {
 
 void Application::Run() {
   MSG msg;
-  while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    ::DispatchMessageW(&msg);
   }
 }

@@ -31,13 +31,13 @@ bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick, int
   const size_t length = std::min(update.line.size(), sizeof(progressLine) - 1);
   std::memcpy(progressLine, update.line.data(), length);
   progressLine[length] = '\0';
-  ::SendMessageA(progressWindow, kProgressMessage, static_cast<WPARAM>(update.value),
+  ::SendMessageW(progressWindow, kProgressMessage, static_cast<WPARAM>(update.value),
                  reinterpret_cast<LPARAM>(progressLine));
   return true;
 }
 
 void ReportDownloadState(DownloadState state) {
-  if (progressWindow) ::SendMessageA(progressWindow, kDownloadStateMessage, static_cast<WPARAM>(state), 0);
+  if (progressWindow) ::SendMessageW(progressWindow, kDownloadStateMessage, static_cast<WPARAM>(state), 0);
 }
 
 const char* AcceptProgressLine(LPARAM line) {

@@ -6,15 +6,16 @@
 #include "build_settings.h"
 #include "config/template_format.h"
 #include "install/browser_win.h"
+#include "platform/text_win.h"
 #include "ui/progress_display_win.h"
 #include "ui/progress_math.h"
 #include "ui/window_dpi_win.h"
 
 namespace {
 
-constexpr char kWindowClass[] = "PdropProgressForm";
+constexpr wchar_t kWindowClass[] = L"PdropProgressForm";
 constexpr char kCancelQuestion[] = "真的要取消下载%s吗？";
-constexpr char kFontFace[] = "SimSum";
+constexpr wchar_t kFontFace[] = L"SimSum";
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 // WM_GETDPISCALEDSIZE (Windows 10 1703), which the headers for the Windows we target lack.
 constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;
@@ -22,7 +23,7 @@ constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;
 HFONT MakeFont(int height, bool bold) {
   // The texts are GBK: asking for the Chinese character set lets the platform's font
   // matching pick a face that has their glyphs.
-  return ::CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+  return ::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFontFace);
 }
 
@@ -59,7 +60,7 @@ ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configurati
       taskbar_(application.window()) {
   BuildWindow();
   ApplySkin(fetchBudget);
-  ::SetWindowTextA(window_, config_->caption.c_str());
+  ::SetWindowTextW(window_, platform::Widen(config_->caption).c_str());
 }
 
 ProgressForm::~ProgressForm() {
@@ -82,19 +83,19 @@ bool ProgressForm::Show() {
 // ---- construction ------------------------------------------------------------------
 
 void ProgressForm::BuildWindow() {
-  WNDCLASSA wc = {};
+  WNDCLASSW wc = {};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = application_.instance();
-  wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hIcon = ProgramIcon(application_.instance());
   wc.lpszClassName = kWindowClass;
-  ::RegisterClassA(&wc);
+  ::RegisterClassW(&wc);
 
   const ui::Size size = ui::kDefaultWindowSize;
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - size.width) >> 1;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - size.height) >> 1;
-  window_ = ::CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+  window_ = ::CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                               left, top, size.width, size.height, application_.window(), nullptr,
                               application_.instance(), this);
   PublishProgressWindow(window_, &config_->progress);
@@ -109,10 +110,10 @@ void ProgressForm::BuildWindow() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
     init(&icc);
   }
-  progressBar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 5, 5, 300, 20, window_,
+  progressBar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 5, 5, 300, 20, window_,
                                    nullptr, application_.instance(), nullptr);
-  ::SendMessageA(progressBar_, PBM_SETRANGE32, 0, 10000);
-  ::SendMessageA(progressBar_, PBM_SETPOS, 0, 0);
+  ::SendMessageW(progressBar_, PBM_SETRANGE32, 0, 10000);
+  ::SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
 
   link1Label_.text = config_->webLink1Text;
   link2Label_.text = config_->webLink2Text;
@@ -147,7 +148,8 @@ ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
   HDC dc = ::GetDC(window_);
   HGDIOBJ old = ::SelectObject(dc, label.font);
   SIZE size = {};
-  ::GetTextExtentPoint32A(dc, label.text.c_str(), static_cast<int>(label.text.size()), &size);
+  const std::wstring text = platform::Widen(label.text);
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   ::SelectObject(dc, old);
   ::ReleaseDC(window_, dc);
   return {size.cx, size.cy};
@@ -166,7 +168,7 @@ void ProgressForm::ApplySkin(net::TimeBudget& fetchBudget) {
   if (layout_.frameless) {
     // No caption bar, no border: the client area is exactly the background picture.
     // Children stay clipped so that painting the skin never flickers over the bar.
-    ::SetWindowLongA(window_, GWL_STYLE, WS_CLIPCHILDREN);
+    ::SetWindowLongW(window_, GWL_STYLE, WS_CLIPCHILDREN);
     ::SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -223,11 +225,11 @@ bool ProgressForm::ScaledSize(int32_t dpi, SIZE& size) const {
 
 LRESULT CALLBACK ProgressForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-    ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* form = reinterpret_cast<ProgressForm*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (!form || !form->window_) return ::DefWindowProcA(window, message, wParam, lParam);
+  auto* form = reinterpret_cast<ProgressForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!form || !form->window_) return ::DefWindowProcW(window, message, wParam, lParam);
   return form->HandleMessage(message, wParam, lParam);
 }
 
@@ -286,7 +288,7 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       OnDpiChanged(static_cast<int32_t>(HIWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
       return 0;
   }
-  return ::DefWindowProcA(window_, message, wParam, lParam);
+  return ::DefWindowProcW(window_, message, wParam, lParam);
 }
 
 // ---- painting ----------------------------------------------------------------------
@@ -330,7 +332,8 @@ void ProgressForm::PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& b
   HGDIOBJ oldFont = ::SelectObject(dc, label.font);
   ::SetTextColor(dc, label.hasColor ? label.color : ::GetSysColor(COLOR_WINDOWTEXT));
   RECT r = ToRect(bounds);
-  ::DrawTextA(dc, label.text.c_str(), static_cast<int>(label.text.size()), &r,
+  const std::wstring text = platform::Widen(label.text);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               label.align | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
   ::SelectObject(dc, oldFont);
 }
@@ -354,7 +357,7 @@ void ProgressForm::OnButtonDown(POINT client, bool leftButton) {
 void ProgressForm::BeginDrag() {
   // The system then moves the window as if its caption bar had been grabbed.
   ::ReleaseCapture();
-  ::SendMessageA(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  ::SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void ProgressForm::OnLeftButtonUp(POINT client) {
@@ -367,7 +370,7 @@ void ProgressForm::OnLeftButtonUp(POINT client) {
     return;
   }
   if (hit == ui::WindowControl::kNone && ui::IsInCloseArea(*config_, client.x, client.y, dpi_)) {
-    ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
   }
 }
 
@@ -376,14 +379,14 @@ bool ProgressForm::OnSetCursor() {
   ::GetCursorPos(&p);
   ::ScreenToClient(window_, &p);
   if (!ui::ShowsHandCursor(HitTest(p), *config_)) return false;
-  ::SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+  ::SetCursor(::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
   return true;
 }
 
 void ProgressForm::Click(ui::WindowControl control) {
   switch (control) {
     case ui::WindowControl::kCloseButton:
-      ::PostMessageA(window_, WM_CLOSE, 0, 0);
+      ::PostMessageW(window_, WM_CLOSE, 0, 0);
       break;
     case ui::WindowControl::kMinimizeButton:
       application_.Minimize();
@@ -408,7 +411,7 @@ void ProgressForm::Click(ui::WindowControl control) {
 // player typing into a game it covered must not set anything off.
 bool ProgressForm::OnKeyDown(WPARAM key) {
   if (key == VK_ESCAPE) {
-    ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    ::PostMessageW(window_, WM_CLOSE, 0, 0);
     return true;
   }
   return key == VK_RETURN;
@@ -435,8 +438,8 @@ void ProgressForm::ConfirmCancel() {
   confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
   const std::string question = FormatTemplate(kCancelQuestion, {GameTitle()});
-  const int answer = ::MessageBoxA(nullptr, question.c_str(), application_.caption().c_str(),
-                                   MB_YESNO | MB_ICONQUESTION);
+  const int answer = ::MessageBoxW(nullptr, platform::Widen(question).c_str(),
+                                   platform::Widen(application_.caption()).c_str(), MB_YESNO | MB_ICONQUESTION);
   confirming_ = false;
   if (!window_) return;  // the work ended while the question was open
   if (answer == IDYES) {
@@ -460,7 +463,7 @@ void ProgressForm::OnShown() {
 void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
   const char* text = AcceptProgressLine(line);
   if (!text) return;  // not our worker's message
-  ::SendMessageA(progressBar_, PBM_SETPOS, value, 0);
+  ::SendMessageW(progressBar_, PBM_SETPOS, value, 0);
   taskbar_.ShowValue(static_cast<int32_t>(value), kProgressRange);
   ui::Rect& bounds = layout_.progressLabel;
   RECT dirty = ToRect(bounds);

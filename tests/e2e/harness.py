@@ -225,17 +225,39 @@ def gbk(text):
     return text.encode("gbk")
 
 
+# The locale every scenario runs in unless it names another: Wine takes the ANSI code page
+# from it (zh_CN: 936; en_US: 1252; zh_TW: 950).
+LOCALE = "zh_CN.UTF-8"
+# The user Wine runs as, whose name the profile folder takes: the tests run as root.
+USER = "root"
+
+
+def locale_exists(locale):
+    """Whether the Wine that runs the scenarios has the locale (tools/setup makes it)."""
+    if PLATFORM == "win64" and "PDROP_WINE" in os.environ:
+        return (DEPS / "locale" / locale).is_dir()
+    runner = TOOLS / ("i386-root" if PLATFORM == "win32" else "wow64-root")
+    listed = subprocess.run([str(runner), "locale", "-a"], capture_output=True, text=True, timeout=60)
+    return locale.replace("UTF-8", "utf8") in listed.stdout.split()
+
+
 class WinePrefix:
     """A Wine prefix of its own for one scenario, copied from a booted template: the
-    big system folders are hard-linked (Wine never writes there), the rest is copied."""
+    big system folders are hard-linked (Wine never writes there), the rest is copied.
+    `locale` picks the system's ANSI code page and `user` the profile folder's name;
+    each pair has a template of its own."""
 
-    def __init__(self, name):
+    def __init__(self, name, locale=LOCALE, user=USER):
         self.path = E2E / "prefixes" / name
+        self.locale, self.user = locale, user
+        if locale != LOCALE and not locale_exists(locale):
+            raise RuntimeError(f"the {locale} locale is missing for {PLATFORM}: run tools/setup")
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.path),
             "LOCPATH": str(DEPS / "locale"),
-            "LC_ALL": "zh_CN.UTF-8",
+            "LC_ALL": locale,
+            "USER": user,  # Wine names the profile folder, and WINEUSERNAME, after it
             # Only Wine's diagnostics of its own failures (no display driver, say), into
             # the prefix's output file; PDROP_WINEDEBUG asks for more.
             "WINEDEBUG": os.environ.get("PDROP_WINEDEBUG", "-all,err+winediag"),
@@ -248,7 +270,7 @@ class WinePrefix:
         shutil.rmtree(self.path, ignore_errors=True)
         self.path.parent.mkdir(parents=True, exist_ok=True)
         system_folders = ("system32", "syswow64")
-        with self._template() as template:
+        with self._template(locale, user) as template:
             shutil.copytree(template, self.path, symlinks=True,
                             ignore=shutil.ignore_patterns(*system_folders))
             for folder in system_folders:
@@ -261,10 +283,12 @@ class WinePrefix:
 
     @staticmethod
     @contextlib.contextmanager
-    def _template():
+    def _template(locale=LOCALE, user=USER):
         """The booted template, made first when missing or stale, held under a shared lock
         while it is copied: it is never made anew under a scenario copying from it."""
-        template = E2E / "template"
+        suffix = "" if (locale, user) == (LOCALE, USER) else \
+            f"-{locale.split('.')[0]}-{hashlib.sha256(user.encode()).hexdigest()[:8]}"
+        template = E2E / f"template{suffix}"
         template.parent.mkdir(parents=True, exist_ok=True)
         with open(str(template) + ".making.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -277,7 +301,7 @@ class WinePrefix:
             if not booted.exists() or booted.read_text() != roots_id:
                 shutil.rmtree(template, ignore_errors=True)
                 env = dict(os.environ, WINEPREFIX=str(template), LOCPATH=str(DEPS / "locale"),
-                           LC_ALL="zh_CN.UTF-8", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                           LC_ALL=locale, USER=user, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
                 subprocess.run([WINE, "wineboot", "-i"], env=env, check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
                 # Scenarios without a window run on Wine's null graphics driver; those
@@ -326,11 +350,11 @@ class WinePrefix:
 
     @property
     def local_appdata(self):
-        return self.drive_c / "users" / "root" / "AppData" / "Local"
+        return self.drive_c / "users" / self.user / "AppData" / "Local"
 
     @property
     def temp(self):
-        return self.drive_c / "users" / "root" / "Temp"
+        return self.drive_c / "users" / self.user / "Temp"
 
     def install_dir(self, product=PRODUCT):
         return self.local_appdata / COMPANY / product
@@ -429,7 +453,11 @@ def wait_for(predicate, timeout, interval=0.1):
 
 
 class Scenario(unittest.TestCase):
-    """A scenario with its own prefix and its own local server."""
+    """A scenario with its own prefix and its own local server; `locale` and `user` set
+    the prefix's code page and profile folder (see WinePrefix)."""
+
+    locale = LOCALE
+    user = USER
 
     def run(self, result=None):
         """A scenario that passed leaves no prefix behind (each holds a few hundred MB that
@@ -464,7 +492,7 @@ class Scenario(unittest.TestCase):
         return super().run(result)
 
     def setUp(self):
-        self.prefix = WinePrefix(self.id().split(".", 1)[-1].replace(".", "-"))
+        self.prefix = WinePrefix(self.id().split(".", 1)[-1].replace(".", "-"), self.locale, self.user)
         self.server = TestServer()
         self.server.start()
         self.addCleanup(self.server.stop)

@@ -94,13 +94,13 @@ TEST(BrowserTest, OnlyTheMachineWideRegistrationInsideProgramFilesIsTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     AppPathsRegistration machine(HKEY_LOCAL_MACHINE, c.type, c.value);
-    EXPECT_EQ(install::FindBrowser(), c.expected);
+    EXPECT_EQ(platform::Narrow(install::FindBrowser()), c.expected);
   }
 
   // The user's own registration, which any of their processes can write, counts for nothing.
   AppPathsRegistration machine(HKEY_LOCAL_MACHINE, REG_SZ, browser.exe());
   AppPathsRegistration user(HKEY_CURRENT_USER, REG_SZ, userFolder / "iexplore.exe");
-  EXPECT_EQ(install::FindBrowser(), browser.exe());
+  EXPECT_EQ(platform::Narrow(install::FindBrowser()), browser.exe());
 }
 
 TEST(BrowserTest, WithoutEitherBrowserNothingIsFound) {
@@ -109,7 +109,7 @@ TEST(BrowserTest, WithoutEitherBrowserNothingIsFound) {
   ASSERT_TRUE(MoveFileA(fallback.c_str(), aside.c_str()));
   {
     AppPathsRegistration machine(HKEY_LOCAL_MACHINE, REG_SZ, ProgramFiles() + "\\Pdrop Test Browser\\gone.exe");
-    EXPECT_EQ(install::FindBrowser(), "");
+    EXPECT_EQ(platform::Narrow(install::FindBrowser()), "");
   }
   ASSERT_TRUE(MoveFileA(aside.c_str(), fallback.c_str()));
 }

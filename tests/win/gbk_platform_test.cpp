@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/gbk_text.h"
+#include "platform/gbk_text.h"
 
 namespace {
 

@@ -149,8 +149,8 @@ TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
   ASSERT_TRUE(installed.ok());
   InstalledCopy copy = FindInstalledCopy();
   ASSERT_TRUE(copy.found());
-  EXPECT_FALSE(DeleteFileA(copy.exe.c_str()));
-  EXPECT_FALSE(MoveFileA(copy.exe.c_str(), (copy.exe + ".old").c_str()));
+  EXPECT_FALSE(DeleteFileW(copy.exe.c_str()));
+  EXPECT_FALSE(MoveFileW(copy.exe.c_str(), (copy.exe + L".old").c_str()));
   ScopedEnvironment settings("PDROP_STANDIN_MAIN", "");
   ASSERT_NE(detail::HandOffWith(kTaskCode, std::move(copy), Timings(), CountRefresh), nullptr);
   fixture::EndProcess(record.Pid(), 5000);
@@ -181,7 +181,7 @@ TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
   {
     ScopedEnvironment settings("PDROP_STANDIN_MAIN", "lifetime=20000");
     install::ProgramStart running;
-    running.path = copy.exe();
+    running.path = Wide(copy.exe());
     ASSERT_TRUE(install::ExecuteProgram(running));
   }
   ASSERT_TRUE(record.WaitFor("window", 10000));

@@ -42,7 +42,7 @@ class HttpTest : public ::testing::Test {
     EXPECT_EQ(folder.Names(), expected);
   }
 
-  std::string Target() { return folder / "target.bin"; }
+  std::wstring Target() { return folder.Wide("target.bin"); }
   std::string TargetBytes() {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(Target(), bytes));
@@ -207,6 +207,18 @@ TEST_F(HttpTest, EachCallIsOneGetOfTheUrl) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].target, "/pdrop2/a%20b.dat");
+}
+
+// A configured address is a GBK text: its bytes reach the server as they are written,
+// whatever code page the system reads ANSI texts in.
+TEST_F(HttpTest, GbkBytesInTheAddressReachTheServerEscaped) {
+  testserver::Route("/pdrop2/%B1%B3%BE%B0.png", R"("body": "picture")");
+  std::string sink;
+  EXPECT_EQ(net::HttpGet(testserver::Url("/pdrop2/\xB1\xB3\xBE\xB0.png?v=\xC0\xBD"), sink, kNoLimit), 200);
+  EXPECT_EQ(sink, "picture");
+  const auto requests = testserver::Requests("/pdrop2/%B1%B3%BE%B0.png");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/pdrop2/%B1%B3%BE%B0.png?v=%C0%BD");
 }
 
 TEST_F(HttpTest, SuccessiveRequestsAreNotAnsweredFromACache) {

@@ -38,13 +38,13 @@ std::ostream& operator<<(std::ostream& out, const Found& f) {
 }
 Found Lookup() {
   const ::InstalledCopy copy = FindInstalledCopy();
-  return {copy.exe, copy.Folder(), copy.Version()};
+  return {platform::Narrow(copy.exe), platform::Narrow(copy.Folder()), copy.Version()};
 }
 
 TEST_F(LookupTest, NoCopyFindsNothingAndCreatesNoKeys) {
   EXPECT_EQ(Lookup(), (Found{"", "", "0"}));
   for (const char* product : {kProductName, kProductName2010}) {
-    EXPECT_EQ(FindInstallDir(product), "");
+    EXPECT_EQ(platform::Narrow(FindInstallDir(product)), "");
     EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_32KEY)) << product;
     EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_64KEY)) << product;
   }
@@ -53,8 +53,8 @@ TEST_F(LookupTest, NoCopyFindsNothingAndCreatesNoKeys) {
 TEST_F(LookupTest, CopyUnderSecondProductNameOnly) {
   InstalledCopy copy(kProductName2010, "2.5.1.37");
   ASSERT_TRUE(copy.ok());
-  EXPECT_EQ(FindInstallDir(kProductName), "");
-  EXPECT_EQ(FindInstallDir(kProductName2010), copy.folder());
+  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), "");
+  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName2010)), copy.folder());
   EXPECT_EQ(Lookup(), (Found{copy.exe(), copy.folder() + "\\", "2.5.1.37"}));
 }
 
@@ -80,7 +80,7 @@ TEST_F(LookupTest, CopyFoundThroughInstallLocationEndingInSeparator) {
   ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   UninstallEntry entry(kProductName, elsewhere.path() + "\\");
   ASSERT_TRUE(entry.ok());
-  EXPECT_EQ(FindInstallDir(kProductName), elsewhere.path() + "\\");
+  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), elsewhere.path() + "\\");
   EXPECT_EQ(Lookup(), (Found{elsewhere.path() + "\\\\varari.exe", elsewhere.path() + "\\\\", "1.2.3.4"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
   std::string location = elsewhere.path();
   UninstallEntry entry(kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
   ASSERT_TRUE(entry.ok());
-  EXPECT_EQ(FindInstallDir(kProductName), "");
+  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), "");
   EXPECT_EQ(Lookup().version, "0");
 }
 
@@ -121,7 +121,7 @@ TEST_F(LookupTest, InstallLocationValueForms) {
     SCOPED_TRACE(c.name);
     UninstallEntry entry(product, c.type, c.data);
     ASSERT_TRUE(entry.ok());
-    EXPECT_EQ(FindInstallDir(product), c.expected);
+    EXPECT_EQ(platform::Narrow(FindInstallDir(product)), c.expected);
   }
 }
 
@@ -147,11 +147,11 @@ TEST_F(LookupTest, FileVersionText) {
 
   // The fixed file version, not the product version (9.8.7.6 in the stand-in), with
   // every part unsigned.
-  EXPECT_EQ(GetFileVersionText(folder / "high.exe", kVersionFormat), "40000.65535.0.7");
-  EXPECT_EQ(GetFileVersionText(fixture::StandinExe("standin_main_downloader"), kVersionFormat), "1.0.0.1");
-  EXPECT_EQ(GetFileVersionText(folder / "plain.exe", kVersionFormat), "");
-  EXPECT_EQ(GetFileVersionText(folder / "text.exe", kVersionFormat), "");
-  EXPECT_EQ(GetFileVersionText(folder / "missing.exe", kVersionFormat), "");
+  EXPECT_EQ(GetFileVersionText(Wide(folder / "high.exe"), kVersionFormat), "40000.65535.0.7");
+  EXPECT_EQ(GetFileVersionText(Wide(fixture::StandinExe("standin_main_downloader")), kVersionFormat), "1.0.0.1");
+  EXPECT_EQ(GetFileVersionText(Wide(folder / "plain.exe"), kVersionFormat), "");
+  EXPECT_EQ(GetFileVersionText(Wide(folder / "text.exe"), kVersionFormat), "");
+  EXPECT_EQ(GetFileVersionText(Wide(folder / "missing.exe"), kVersionFormat), "");
 }
 
 TEST_F(LookupTest, CopyWithoutVersionInformationHasEmptyVersion) {
@@ -203,7 +203,7 @@ TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
                                      ";main=" + fixture::Sample("varari-1.6.5.2288.exe") +
                                      ";uninst=" + fixture::Sample("uninst.exe"));
   install::ProgramStart installer;
-  installer.path = fixture::StandinExe("standin_installer");
+  installer.path = Wide(fixture::StandinExe("standin_installer"));
   installer.parameters = " /S";
   const platform::KernelHandle process = install::ExecuteProgram(installer);
   ASSERT_TRUE(process);
@@ -216,11 +216,11 @@ TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
 }
 
 TEST_F(LookupTest, SpecialFolder) {
-  std::string folder = GetSpecialFolder(CSIDL_LOCAL_APPDATA, false);
+  std::string folder = platform::Narrow(GetSpecialFolder(CSIDL_LOCAL_APPDATA, false));
   EXPECT_EQ(folder, fixture::LocalAppData());
   DWORD attributes = GetFileAttributesA(folder.c_str());
   EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_EQ(GetSpecialFolder(0x7FFF, false), "");  // no such folder
+  EXPECT_EQ(GetSpecialFolder(0x7FFF, false), L"");  // no such folder
 }
 
 }  // namespace

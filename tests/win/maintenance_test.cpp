@@ -37,7 +37,7 @@ TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWa
   ASSERT_TRUE(fixture::CopySample("uninst.exe", copy / "uninst.exe"));
 
   std::unique_ptr<install::StagingFolder> workFolder;
-  RunUninstaller(copy.path() + "\\", workFolder);  // as the lookup gives it: ending in "\"
+  RunUninstaller(Wide(copy.path() + "\\"), workFolder);  // as the lookup gives it: ending in "\"
   ASSERT_TRUE(workFolder && workFolder->ok());
 
   EXPECT_EQ(record.Value("exit"), "0");  // it had ended when the call returned
@@ -48,7 +48,7 @@ TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWa
   // user's on its PATH. The folder stays for a copy of itself it may have started there,
   // and goes with the folder's owner.
   const std::string staging = record.Value("cwd");
-  EXPECT_EQ(staging, workFolder->path());
+  EXPECT_EQ(staging, platform::Narrow(workFolder->path()));
   EXPECT_EQ(staging.rfind(WindowsFolder() + "\\Temp\\pdrop-", 0), 0u) << staging;
   EXPECT_EQ(record.Value("temp"), staging + "\\");
   char system[MAX_PATH] = {};
@@ -75,7 +75,7 @@ TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
     ASSERT_TRUE(c.sample ? fixture::CopySample(c.sample, copy / "uninst.exe")
                          : fixture::CopyStandin("standin_uninstaller", copy / "uninst.exe"));
     std::unique_ptr<install::StagingFolder> workFolder;
-    RunUninstaller(copy.path() + "\\", workFolder);
+    RunUninstaller(Wide(copy.path() + "\\"), workFolder);
     EXPECT_TRUE(record.Values("pid").empty()) << "it ran";
     EXPECT_FALSE(workFolder) << "a folder was made for nothing";
     const std::vector<std::string> log = fixture::FileLines(folder / kLogFileName);

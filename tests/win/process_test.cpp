@@ -17,8 +17,8 @@ using fixture::StandinRecord;
 
 class ProcessTest : public ::testing::Test {
  protected:
-  ProcessTest() : record(folder / "record.txt") { start.path = folder / "uninst.exe"; }
-  void SetUp() override { ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", start.path)); }
+  ProcessTest() : record(folder / "record.txt") { start.path = folder.Wide("uninst.exe"); }
+  void SetUp() override { ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", platform::Narrow(start.path))); }
   void TearDown() override { fixture::EndProcess(record.Pid(), 10000); }
 
   // Runs the stand-in with `options`, waiting `timeoutMs` (0: not at all); returns the
@@ -70,8 +70,8 @@ TEST_F(ProcessTest, WaitsForTheExitCode) {
 TEST_F(ProcessTest, CommandLineIsTheQuotedPathAndTheParameters) {
   start.parameters = "/u \"a b\"  x";
   Run("", 10000);
-  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u \"a b\"  x");
-  EXPECT_EQ(record.Value("exe"), start.path);
+  EXPECT_EQ(record.Value("cmdline"), "\"" + platform::Narrow(start.path) + "\" /u \"a b\"  x");
+  EXPECT_EQ(record.Value("exe"), platform::Narrow(start.path));
 }
 
 // A program of the same name in the working folder or on PATH is never taken for it.
@@ -80,7 +80,7 @@ TEST_F(ProcessTest, NeitherTheCurrentFolderNorPathIsSearched) {
   ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", elsewhere / "uninst.exe"));
   fixture::ScopedCurrentDirectory inElsewhere(elsewhere.path());
   ScopedEnvironment path("PATH", elsewhere.path());
-  start.path = "uninst.exe";
+  start.path = L"uninst.exe";
   Run("", 10000);
   EXPECT_FALSE(started);
   EXPECT_TRUE(record.Values("pid").empty());
@@ -105,8 +105,8 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   ASSERT_FALSE(appData.empty() || profile.empty());
   ScopedEnvironment plantedAppData("APPDATA", folder.path());
   ScopedEnvironment plantedProfile("USERPROFILE", folder.path());
-  start.sealedTempFolder = temp.path();
-  start.directory = temp.path();
+  start.sealedTempFolder = Wide(temp.path());
+  start.directory = Wide(temp.path());
   Run("", 10000);
   ASSERT_TRUE(started);
   char system[MAX_PATH] = {}, windows[MAX_PATH] = {};
@@ -172,7 +172,7 @@ TEST_F(ProcessTest, NoWaitReturnsAtOnce) {
 }
 
 TEST_F(ProcessTest, MissingFileIsNotStarted) {
-  start.path = folder / "missing.exe";
+  start.path = folder.Wide("missing.exe");
   Run("", 10000);
   EXPECT_FALSE(started);
 }
@@ -218,7 +218,7 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   EXPECT_EQ(install::StartWithRights(start, asShell, shellToken.get(), &reason, CountShellStart),
             install::StartRoute::kAsDesktopUser);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
-  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
+  EXPECT_EQ(record.Value("cmdline"), "\"" + platform::Narrow(start.path) + "\" /u");
 
   // An unelevated process's token is used as the shell's would be.
   DeleteFileA(record.path().c_str());
@@ -231,7 +231,7 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   EXPECT_EQ(install::StartWithRights(start, asSelf, shellToken.get(), &reason, CountShellStart),
             install::StartRoute::kDirect);
   ASSERT_TRUE(record.WaitFor("exit", 10000));
-  EXPECT_EQ(record.Value("cmdline"), "\"" + start.path + "\" /u");
+  EXPECT_EQ(record.Value("cmdline"), "\"" + platform::Narrow(start.path) + "\" /u");
 
   // No fitting shell: nothing runs, not even with our own rights, and the reason is told.
   DeleteFileA(record.path().c_str());
@@ -242,7 +242,7 @@ TEST_F(ProcessTest, StartWithTheChosenRightsOrNotAtAll) {
   EXPECT_TRUE(record.Values("pid").empty());
 
   // A start that fails for the program's own sake is not retried through the shell.
-  start.path = folder / "missing.exe";
+  start.path = folder.Wide("missing.exe");
   EXPECT_EQ(install::StartWithRights(start, asShell, shellToken.get(), &reason, CountShellStart),
             install::StartRoute::kNotStarted);
   EXPECT_EQ(reason, "start failed (error 2)");

@@ -32,7 +32,7 @@ TEST(StagingFolderTest, OnlyAdministratorsAndTheSystemMayTouchIt) {
   {
     install::StagingFolder staging;
     ASSERT_TRUE(staging.ok());
-    path = staging.path();
+    path = platform::Narrow(staging.path());
     EXPECT_EQ(path.rfind(WindowsTemp() + "\\pdrop-", 0), 0u) << path;
     // Owner Administrators; full control for SYSTEM and Administrators, handed down to
     // what is made inside; nothing from the parent. Wine keeps no access lists on its
@@ -52,7 +52,7 @@ TEST(StagingFolderTest, OnlyAdministratorsAndTheSystemMayTouchIt) {
 
     install::StagingFolder another;
     ASSERT_TRUE(another.ok());
-    EXPECT_NE(another.path(), path);
+    EXPECT_NE(platform::Narrow(another.path()), path);
 
     ASSERT_TRUE(CreateDirectoryA((path + "\\unpacked").c_str(), nullptr));
     ASSERT_TRUE(WriteWholeFile(path + "\\unpacked\\part.bin", "x"));

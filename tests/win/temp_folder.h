@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_win.h"
+
 class TempFolder {
  public:
   TempFolder() {
@@ -23,6 +25,7 @@ class TempFolder {
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+  std::wstring Wide(const std::string& name) const { return platform::Widen(*this / name); }
 
   // Names of the entries in the folder, "." and ".." left out.
   std::vector<std::string> Names() const {
@@ -62,8 +65,8 @@ class TempFolder {
 };
 
 // Whole-file helpers for the tests.
-inline bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+inline bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bytes.clear();
@@ -74,12 +77,20 @@ inline bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+inline bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                   written == bytes.size();
   CloseHandle(file);
   return ok;
+}
+
+// The test's own paths are GBK, as the program's texts are.
+inline std::wstring Wide(const std::string& path) { return platform::Widen(path); }
+
+inline bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadWholeFile(Wide(path), bytes); }
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  return WriteWholeFile(Wide(path), bytes);
 }

@@ -105,7 +105,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
     platform::FileHandle held;
     std::string reason;
     const install::Publisher who = install::ReadPublisher(c.publisher.c_str(), c.pins.c_str());
-    EXPECT_EQ(install::OpenVerifiedProgram(Sample(c.file), who, held, &reason),
+    EXPECT_EQ(install::OpenVerifiedProgram(Wide(Sample(c.file)), who, held, &reason),
               c.accepted)
         << reason;
     EXPECT_EQ(static_cast<bool>(held), c.accepted);
@@ -118,7 +118,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
 TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
   const std::string path = Sample("publisher.exe");
   platform::FileHandle held;
-  ASSERT_TRUE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, nullptr));
+  ASSERT_TRUE(install::OpenVerifiedProgram(Wide(path), NameOnly(build::kPublisher), held, nullptr));
 
   platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -158,7 +158,7 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   ASSERT_TRUE(writer) << GetLastError();
   platform::FileHandle held;
   std::string reason;
-  EXPECT_FALSE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, &reason));
+  EXPECT_FALSE(install::OpenVerifiedProgram(Wide(path), NameOnly(build::kPublisher), held, &reason));
   EXPECT_FALSE(held);
   EXPECT_EQ(reason, "cannot open the file, error 32");
 }
@@ -173,16 +173,16 @@ TEST_F(TrustTest, TakesAProgramReachedThroughALinkByThePathItsHandleNames) {
   platform::FileHandle held;
   std::string reason;
   const std::string viaLink = Sample("reparse") + "\\link\\publisher.exe";
-  ASSERT_TRUE(install::OpenVerifiedProgram(viaLink, NameOnly(build::kPublisher), held, &reason)) << reason;
-  const std::string started = install::HeldProgramPath(held.get(), viaLink);
+  ASSERT_TRUE(install::OpenVerifiedProgram(Wide(viaLink), NameOnly(build::kPublisher), held, &reason)) << reason;
+  const std::string started = platform::Narrow(install::HeldProgramPath(held.get(), Wide(viaLink)));
   EXPECT_EQ(_stricmp(started.c_str(), target.c_str()), 0) << started;
   EXPECT_FALSE(DeleteFileA(target.c_str())) << "the file is not held";
   held.reset();
 
   std::string upper = target;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(install::OpenVerifiedProgram(upper, NameOnly(build::kPublisher), held, &reason)) << reason;
-  EXPECT_EQ(install::HeldProgramPath(held.get(), upper), upper);
+  ASSERT_TRUE(install::OpenVerifiedProgram(Wide(upper), NameOnly(build::kPublisher), held, &reason)) << reason;
+  EXPECT_EQ(platform::Narrow(install::HeldProgramPath(held.get(), Wide(upper))), upper);
   held.reset();
   DeleteFileA(target.c_str());
 }

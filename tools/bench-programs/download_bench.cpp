@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "net/http_win.h"
+#include "platform/text_win.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int MeasureSleep() {
 int MeasureDownload(const char* url, const char* path) {
   LARGE_INTEGER started, ended;
   ::QueryPerformanceCounter(&started);
-  const int32_t status = net::HttpDownload(url, path, {INT64_MAX}, Count);
+  const int32_t status = net::HttpDownload(url, platform::Widen(path), {INT64_MAX}, Count);
   ::QueryPerformanceCounter(&ended);
 
   long long bytes = -1;

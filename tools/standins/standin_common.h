@@ -1,5 +1,6 @@
 // Shared helpers of the stand-in programs: options from the environment and a record
-// file of what each program was asked to do. Texts are ANSI (GBK under code page 936).
+// file of what each program was asked to do. Texts are GBK whatever the system's code
+// page, as the program's own are: read from the system in UTF-16 and converted.
 //
 // Options: one environment variable per program holding "key=value;key=value", in its
 // own environment or else in the tests' settings file (see SettingsFilePath).
@@ -17,10 +18,19 @@
 namespace standin {
 
 inline std::string Narrowed(const wchar_t* wide, size_t length) {
-  int size = ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string value(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(length), value.data(), size, nullptr, nullptr);
+  int size = ::WideCharToMultiByte(936, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string value(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  ::WideCharToMultiByte(936, 0, wide, static_cast<int>(length), value.data(), size, nullptr, nullptr);
   return value;
+}
+inline std::string Narrowed(const wchar_t* wide) { return Narrowed(wide, wcslen(wide)); }
+
+inline std::wstring Widened(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int size = ::MultiByteToWideChar(936, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                         static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(size > 0 ? size : 0));
+  return wide;
 }
 
 // The file in which the tests also leave the stand-ins' settings, one "NAME=value" line
@@ -33,7 +43,7 @@ inline std::wstring SettingsFilePath() {
   return std::wstring(windows, length) + L"\\pdrop-standins.txt";
 }
 
-// The value of `name` in the settings file, converted to the ANSI code page; empty when
+// The value of `name` in the settings file, converted to GBK; empty when
 // the file or the line is missing.
 inline std::string SettingsFileText(const std::wstring& name) {
   HANDLE file = ::CreateFileW(SettingsFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -105,9 +115,9 @@ inline unsigned long NumberOption(const std::string& options, const std::string&
 }
 
 inline std::string ExePath() {
-  char path[MAX_PATH * 2] = {};
-  DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-  return std::string(path, length);
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  return Narrowed(path, length);
 }
 
 // Everything up to and including the last separator.
@@ -142,7 +152,7 @@ class Record {
 
   void Line(const std::string& key, const std::string& value) const {
     std::string line = key + " " + value + "\r\n";
-    HANDLE file = ::CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = ::CreateFileW(Widened(path_).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
@@ -154,19 +164,18 @@ class Record {
   void Start() const {
     Line("pid", std::to_string(::GetCurrentProcessId()));
     Line("exe", ExePath());
-    Line("cmdline", ::GetCommandLineA());
-    Line("args", ArgumentsOf(::GetCommandLineA()));
-    char cwd[MAX_PATH * 2] = {};
-    ::GetCurrentDirectoryA(sizeof(cwd), cwd);
-    Line("cwd", cwd);
-    char temp[MAX_PATH * 2] = {};
-    ::GetTempPathA(sizeof(temp), temp);
-    Line("temp", temp);
+    const std::string commandLine = Narrowed(::GetCommandLineW());
+    Line("cmdline", commandLine);
+    Line("args", ArgumentsOf(commandLine.c_str()));
+    wchar_t cwd[MAX_PATH * 2] = {};
+    ::GetCurrentDirectoryW(MAX_PATH * 2, cwd);
+    Line("cwd", Narrowed(cwd));
+    wchar_t temp[MAX_PATH * 2] = {};
+    ::GetTempPathW(MAX_PATH * 2, temp);
+    Line("temp", Narrowed(temp));
     Line("path", EnvironmentText("PATH"));
     Line("environment", EnvironmentNames());
-    char systemRoot[MAX_PATH * 2] = {};
-    ::GetEnvironmentVariableA("SystemRoot", systemRoot, sizeof(systemRoot));
-    Line("systemroot", systemRoot);
+    Line("systemroot", EnvironmentText("SystemRoot"));
     Line("programfiles", EnvironmentText("ProgramFiles"));
     Line("pathext", EnvironmentText("PATHEXT"));
     Line("processor", EnvironmentText("PROCESSOR_ARCHITECTURE"));

@@ -15,6 +15,9 @@
 //   register=0|1     write the uninstall entry's "InstallLocation" for <product> in the
 //                    32-bit registry view (default 0)
 //   location=text    the "InstallLocation" text to register (default: the folder)
+//   ansi=0|1         name folders and the entry as an installer built for ANSI does, which
+//                    hands the GBK names to the ANSI functions: they come out as the
+//                    system's code page reads those bytes (default 0: as GBK, as meant)
 //   delay=ms         pause before exiting (default 0)
 //   exit=n           exit code (default 0)
 // Record (PDROP_STANDIN_INSTALLER_RECORD, else "<exe>.record.txt"): the start lines of
@@ -36,9 +39,26 @@ constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 constexpr int kNotSilent = 1;
 constexpr int kFailed = 2;
 
-std::string LocalAppData() {
-  char folder[MAX_PATH] = {};
-  return ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
+bool ansi = false;  // set once from the options
+
+// A GBK text of ours as the system gets it: read as GBK, or, as the ANSI functions read
+// it, in the system's code page.
+std::wstring FromText(const std::string& text) {
+  if (!ansi) return standin::Widened(text);
+  std::wstring wide(text.size(), L'\0');
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                         static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(size > 0 ? size : 0));
+  return wide;
+}
+
+std::wstring LocalAppData() {
+  if (ansi) {
+    char folder[MAX_PATH] = {};
+    return ::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? FromText(folder) : L"";
+  }
+  wchar_t folder[MAX_PATH] = {};
+  return ::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : L"";
 }
 
 std::string EmbeddedExe(int id) {
@@ -49,14 +69,14 @@ std::string EmbeddedExe(int id) {
 }
 
 // Creates every missing folder of `path`.
-void CreateFolders(const std::string& path) {
-  for (size_t at = path.find_first_of("\\/", 3); at != std::string::npos; at = path.find_first_of("\\/", at + 1))
-    ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-  ::CreateDirectoryA(path.c_str(), nullptr);
+void CreateFolders(const std::wstring& path) {
+  for (size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos; at = path.find_first_of(L"\\/", at + 1))
+    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  ::CreateDirectoryW(path.c_str(), nullptr);
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -65,7 +85,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = ::CreateFileW(standin::Widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string bytes(::GetFileSize(file, nullptr), '\0');
   DWORD read = 0;
@@ -85,7 +106,9 @@ std::string MainDownloader(const std::string& options, const std::string& versio
   return image;
 }
 
-bool Install(const std::string& dir, const std::string& options, const standin::Record& record) {
+std::string ForRecord(const std::wstring& path) { return standin::Narrowed(path.data(), path.size()); }
+
+bool Install(const std::wstring& dir, const std::string& options, const standin::Record& record) {
   const std::string versionText = standin::Option(options, "version", "1.0.0.1");
   const std::string uninstallerPath = standin::Option(options, "uninst", "");
   std::string mainDownloader = MainDownloader(options, versionText);
@@ -95,45 +118,48 @@ bool Install(const std::string& dir, const std::string& options, const standin::
     return false;
   }
   CreateFolders(dir);
-  std::string exe = dir + "\\varari.exe";
-  if (!WriteWholeFile(exe, mainDownloader) || !WriteWholeFile(dir + "\\uninst.exe", uninstaller)) {
-    record.Line("error", "cannot write into " + dir + ": " + std::to_string(::GetLastError()));
+  const std::wstring exe = dir + L"\\varari.exe";
+  if (!WriteWholeFile(exe, mainDownloader) || !WriteWholeFile(dir + L"\\uninst.exe", uninstaller)) {
+    record.Line("error", "cannot write into " + ForRecord(dir) + ": " + std::to_string(::GetLastError()));
     return false;
   }
-  record.Line("installed", exe);
+  record.Line("installed", ForRecord(exe));
   record.Line("version", versionText);
   return true;
 }
 
-bool Register(const std::string& product, const std::string& location, const standin::Record& record) {
+bool Register(const std::string& product, const std::wstring& location, const standin::Record& record) {
   HKEY key = nullptr;
-  std::string subKey = std::string(kUninstallKey) + product;
-  LONG status = ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+  const std::wstring subKey = FromText(std::string(kUninstallKey) + product);
+  LONG status = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
                                   nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) {
-    status = ::RegSetValueExA(key, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
-                              static_cast<DWORD>(location.size() + 1));
+    status = ::RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                              static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
   }
   if (status != ERROR_SUCCESS) {
     record.Line("error", "cannot register: " + std::to_string(status));
     return false;
   }
-  record.Line("registered", location);
+  record.Line("registered", ForRecord(location));
   return true;
 }
 
 int Run(const standin::Record& record) {
-  if (standin::ArgumentsOf(::GetCommandLineA()) != "/S") return kNotSilent;
+  if (standin::ArgumentsOf(standin::Narrowed(::GetCommandLineW()).c_str()) != "/S") return kNotSilent;
 
   std::string options = standin::EnvironmentText("PDROP_STANDIN_INSTALLER");
   record.Line("options", options);
+  ansi = standin::NumberOption(options, "ansi", 0) != 0;
   std::string product = standin::Option(options, "product", "澜川下载器");
-  std::string dir = standin::Option(options, "dir", LocalAppData() + "\\澜川网络\\" + product);
+  const std::string dirOption = standin::Option(options, "dir", "");
+  const std::wstring dir = dirOption.empty() ? LocalAppData() + FromText("\\澜川网络\\" + product) : FromText(dirOption);
   if (standin::NumberOption(options, "install", 1) && !Install(dir, options, record))
     return kFailed;
+  const std::string location = standin::Option(options, "location", "");
   if (standin::NumberOption(options, "register", 0) &&
-      !Register(product, standin::Option(options, "location", dir), record))
+      !Register(product, location.empty() ? dir : FromText(location), record))
     return kFailed;
   ::Sleep(standin::NumberOption(options, "delay", 0));
   return static_cast<int>(standin::NumberOption(options, "exit", 0));

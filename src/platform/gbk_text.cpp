@@ -1,4 +1,4 @@
-#include "config/gbk_text.h"
+#include "platform/gbk_text.h"
 
 namespace {
 
