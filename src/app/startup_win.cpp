@@ -13,10 +13,11 @@
 
 namespace {
 
-LaunchFacts GatherFacts(const Configuration& config, const std::string& installedVersion,
+LaunchFacts GatherFacts(const Configuration& config, const InstalledCopy& copy, const std::string& installedVersion,
                         const std::vector<std::string>& args) {
   LaunchFacts facts;
   facts.testUiSwitch = HasSwitch(args, "testui", EqualIgnoringCase);
+  facts.copyFound = copy.found();
   facts.installedIsLatest = config.IsLatest(installedVersion);
   facts.updateForced = config.IsForcedUpdate(installedVersion);
   facts.mainDownloaderRunning = IsMainDownloaderRunning();
@@ -37,7 +38,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   InstalledCopy copy = FindInstalledCopy();
   const std::string installedVersion = copy.Version();
 
-  const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
+  const LaunchDecision decision = DecideLaunch(GatherFacts(*config, copy, installedVersion, args));
   if (decision.path == LaunchPath::kQuiet) {
     HandOff(build::kGameNumber, std::move(copy));
     ::ExitProcess(0);

@@ -550,6 +550,18 @@ class LaunchDecisionOnTheInstallPath(InstallPath):
                 self.assertEqual(self.log_lines()[0], "Start download dazarad.exe, 0")
 
 
+class WithoutConfiguration(InstallPath):
+    """Offline at first, the server down or a portal in the way: no configuration arrives,
+    so no "latest" version is known. A machine without the main downloader must still get
+    it, from the built-in address."""
+
+    def test_no_configuration_and_no_copy_installs_from_the_built_in_address(self):
+        self.serve_config(general=None, game=None)
+        self.assertEqual(self.run_to_end([]), 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual([r["host"] for r in self.server.requests(INSTALLER_PATH)], ["update.example.com"])
+
+
 class RepeatedStarts(InstallPath):
     """Start after start of the install path, each the first program of its prefix's
     session as in a scenario, must show the window: a start that hangs once in many
