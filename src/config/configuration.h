@@ -66,6 +66,7 @@ class Configuration {
   std::string CaptionColor;
   std::string ProgressColor;
   std::string description;  // template: the game's title
+  std::string failureText;  // the description line once every attempt has failed
   int32_t imgHeaderX = 0;
   int32_t imgHeaderY = 0;
   int32_t imgCloseX = 0;
@@ -119,6 +120,7 @@ inline constexpr UiKey kUiKeys[] = {
     {"CaptionColor", &Configuration::CaptionColor, nullptr},
     {"ProgressColor", &Configuration::ProgressColor, nullptr},
     {"description", &Configuration::description, nullptr},
+    {"failureText", &Configuration::failureText, nullptr},
     {"imgHeaderX", nullptr, &Configuration::imgHeaderX},
     {"imgHeaderY", nullptr, &Configuration::imgHeaderY},
     {"imgCloseX", nullptr, &Configuration::imgCloseX},

@@ -30,6 +30,8 @@ void SetColor(LabelStyle& label, const std::string& colorText) {
   label.color = static_cast<COLORREF>(ColorFromText(colorText));
 }
 
+std::string NormalDescription(const Configuration& config) { return FormatTemplate(config.description, {kGameTitle}); }
+
 ui::Size SizeOf(const SkinBitmap& bitmap) { return {bitmap.width(), bitmap.height()}; }
 
 // Positions from the configuration may lie anywhere in 32 bits: every rectangle is built
@@ -123,7 +125,7 @@ void ProgressForm::BuildWindow() {
   captionLabel_.font = captionFont_;
   SetColor(captionLabel_, config_->CaptionColor);
 
-  descriptionLabel_.text = FormatTemplate(config_->description, {kGameTitle});
+  descriptionLabel_.text = NormalDescription(*config_);
   descriptionLabel_.font = textFont_;
   SetColor(descriptionLabel_, config_->descriptionColor);
 
@@ -232,6 +234,8 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case kDownloadStateMessage:
       OnDownloadState(wParam);
       return 0;
+    case kWorkFailedMessage:
+      return OnWorkFailed(lParam) ? 1 : 0;
     case WM_KEYDOWN:
       if (OnKeyDown(wParam)) return 0;
       break;
@@ -289,8 +293,17 @@ void ProgressForm::PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& b
 
 ui::WindowControl ProgressForm::HitTest(POINT p) const { return ui::HitTestControls(layout_, p.x, p.y); }
 
+// After a failed round the whole free area is the description line's "try again": one
+// click anywhere but a hot spot or a link, not a hunt for the line.
+ui::WindowControl ProgressForm::PressTarget(POINT p) const {
+  const ui::WindowControl hit = HitTest(p);
+  const bool free = hit == ui::WindowControl::kNone || hit == ui::WindowControl::kCaption;
+  if (failed_ && free && !ui::IsInCloseArea(*config_, p.x, p.y)) return ui::WindowControl::kDescription;
+  return hit;
+}
+
 void ProgressForm::OnButtonDown(POINT client, bool leftButton) {
-  const ui::WindowControl hit = HitTest(client);
+  const ui::WindowControl hit = PressTarget(client);
   if (hit == ui::WindowControl::kNone || hit == ui::WindowControl::kCaption) {
     BeginDrag();
     return;
@@ -308,7 +321,7 @@ void ProgressForm::BeginDrag() {
 }
 
 void ProgressForm::OnLeftButtonUp(POINT client) {
-  const ui::WindowControl hit = HitTest(client);
+  const ui::WindowControl hit = PressTarget(client);
   if (pressed_ != ui::WindowControl::kNone) {
     const ui::WindowControl pressed = pressed_;
     pressed_ = ui::WindowControl::kNone;
@@ -347,6 +360,9 @@ void ProgressForm::Click(ui::WindowControl control) {
     case ui::WindowControl::kLink2:
       if (!config_->webLink2URL.empty()) install::OpenUrl(config_->webLink2URL);
       break;
+    case ui::WindowControl::kDescription:
+      TryAgain();
+      break;
     default:
       break;
   }
@@ -354,14 +370,17 @@ void ProgressForm::Click(ui::WindowControl control) {
 
 // ---- keyboard -----------------------------------------------------------------------
 
-// Esc is the keyboard's close button. Enter has no default action on this window: a
-// player typing into a game it covered must not set anything off.
+// Esc is the keyboard's close button. While a download runs Enter has no action: a
+// player typing into a game it covered must not set anything off. After a failed round
+// it is the keyboard's "try again".
 bool ProgressForm::OnKeyDown(WPARAM key) {
   if (key == VK_ESCAPE) {
     ::PostMessageA(window_, WM_CLOSE, 0, 0);
     return true;
   }
-  return key == VK_RETURN;
+  if (key != VK_RETURN) return false;
+  TryAgain();
+  return true;
 }
 
 // ---- closing, showing, progress ----------------------------------------------------
@@ -369,6 +388,11 @@ bool ProgressForm::OnKeyDown(WPARAM key) {
 void ProgressForm::OnClose(WPARAM wParam) {
   // The worker's own close request at the end of its work is not a cancellation.
   if (wParam == kEndOfWorkClose) {
+    ::DestroyWindow(window_);
+    return;
+  }
+  // Nothing runs after a failed round, so there is nothing to cancel.
+  if (failed_ && !confirming_) {
     ::DestroyWindow(window_);
     return;
   }
@@ -424,4 +448,22 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
 void ProgressForm::OnDownloadState(WPARAM state) {
   if (state > static_cast<WPARAM>(DownloadState::kInstalling)) return;  // not from our worker
   taskbar_.ShowState(static_cast<DownloadState>(state));
+}
+
+bool ProgressForm::OnWorkFailed(LPARAM token) {
+  if (!AcceptWorkFailed(token) || !window_) return false;  // not from our worker
+  failed_ = true;
+  descriptionLabel_.text = config_->failureText;
+  const RECT line = ToRect(layout_.descriptionLabel);
+  ::InvalidateRect(window_, &line, FALSE);
+  return true;
+}
+
+void ProgressForm::TryAgain() {
+  if (!failed_) return;
+  failed_ = false;
+  descriptionLabel_.text = NormalDescription(*config_);
+  const RECT line = ToRect(layout_.descriptionLabel);
+  ::InvalidateRect(window_, &line, FALSE);
+  onFirstShow_(*config_, window_);
 }

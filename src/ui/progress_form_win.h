@@ -28,7 +28,8 @@ struct LabelStyle {
 // closes without asking.
 inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
 
-// Starts the work the window shows; called once, at the window's first showing.
+// Starts the work the window shows: at the window's first showing, and again each time
+// the player asks for another round after one failed.
 using FirstShowHandler = void (*)(const Configuration& config, HWND window);
 
 class ProgressForm {
@@ -62,6 +63,7 @@ class ProgressForm {
   void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
 
   ui::WindowControl HitTest(POINT client) const;
+  ui::WindowControl PressTarget(POINT client) const;
   void OnButtonDown(POINT client, bool leftButton);
   void OnLeftButtonUp(POINT client);
   bool OnSetCursor();
@@ -73,6 +75,8 @@ class ProgressForm {
   void OnShown();
   void OnProgress(WPARAM value, LPARAM line);
   void OnDownloadState(WPARAM state);
+  bool OnWorkFailed(LPARAM token);
+  void TryAgain();
   bool OnKeyDown(WPARAM key);
 
   Application& application_;
@@ -90,4 +94,5 @@ class ProgressForm {
   ui::WindowControl pressed_ = ui::WindowControl::kNone;
   bool workerStarted_ = false;
   bool confirming_ = false;  // the cancel question is open
+  bool failed_ = false;      // every attempt failed; nothing runs until the player asks again
 };
