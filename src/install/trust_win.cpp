@@ -11,6 +11,7 @@
 
 #include "install/certificate_table.h"
 #include "install/machine_chain_win.h"
+#include "platform/busy_file_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
 
@@ -197,9 +198,13 @@ bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
 
   // Read sharing only: from here on nobody can write, replace or delete the file, and
   // one that somebody already has open for writing cannot be opened at all.
-  platform::FileHandle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return Refuse(reason, "cannot open the file, error " + std::to_string(::GetLastError()));
+  platform::FileHandle file;
+  const bool opened = platform::RetryWhileBusy([&] {
+    file.reset(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+  });
+  if (!opened) return Refuse(reason, "cannot open the file, " + platform::DescribeFileError(::GetLastError()));
 
   std::string swappable = SwappablePathProblem(file.get());
   if (!swappable.empty()) return Refuse(reason, std::move(swappable));

@@ -9,6 +9,7 @@
 #include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
 #include "net/wininet_api_win.h"
+#include "platform/busy_file_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace net {
@@ -300,6 +301,7 @@ void ResumableDownload::Discard() {
 // once it holds the whole body of a 200 answer, possibly continued by 206 answers.
 int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
+  fileProblem_.clear();
   if (partial_.empty()) {
     char name[MAX_PATH];
     if (!::GetTempFileNameA(FolderOf(path_).c_str(), "pdl", 0, name)) return 0;
@@ -329,7 +331,9 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
   const bool whole = result.status != 0 && result.Complete();
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
-  if (!::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!platform::RetryWhileBusy(
+          [this] { return ::MoveFileExA(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; })) {
+    fileProblem_ = "cannot put the downloaded file in place, " + platform::DescribeFileError(::GetLastError());
     Discard();
     return 0;
   }
