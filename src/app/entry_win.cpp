@@ -2,7 +2,9 @@
 
 #include "app/installer_worker_win.h"
 #include "app/program_args_win.h"
+#include "app/single_run_win.h"
 #include "app/startup_win.h"
+#include "build_settings.h"
 #include "config/config_keys.h"
 #include "install/run_log_win.h"
 #include "install/staging_folder_win.h"
@@ -14,6 +16,14 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before anything can load a DLL: the program runs elevated from a downloads folder.
   platform::RestrictDllSearchToSystem32();
+  const SingleRun run(build::kGameNumber);
+  if (!run.first()) {
+    // The first run gets the player the game, or is already handing it over.
+    const bool shown = Application::BringOtherRunToFront();
+    WriteLog(kLogFileName, shown ? "Already running: its window is brought to the front"
+                                 : "Already running: it hands the task over");
+    ::ExitProcess(0);
+  }
   RegisterBuiltInImageDecoders(imageDecoders);
 
   Application application(instance, kApplicationCaption);

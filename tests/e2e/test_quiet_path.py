@@ -167,6 +167,20 @@ class QuietPath(QuietPathScenario):
         self.assertEqual(self.log_lines()[-2:], ["Executing " + self.prefix.windows_path(exe),
                                                  f"SendMessage {window}, 5108, {GAME_NUMBER}"])
 
+    def test_a_second_start_during_the_hand_off_lets_the_first_finish(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.enable_log()
+        env = dict(self.standins.env(main_options="delay=5000"), http_proxy=self.server.url("/"))
+        first = self.prefix.start(EXE, [self.base_url()], extra_env=env)
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        self.assertTrue(wait_for(lambda: self.standins.main.values("args"), 60), "the main downloader never started")
+        self.assertEqual(self.prefix.run(EXE, [self.base_url()], extra_env=env).returncode, 0)
+        self.assertEqual(first.wait(timeout=60), 0)
+        self.assert_handed_off(exe)
+        self.assertIn("Already running: it hands the task over", self.log_lines())
+        self.assertEqual(len(self.server.requests(f"/pdrop2/games/{GAME_NUMBER}.dat")), 1)
+
     def test_main_downloader_that_never_answers_does_not_hold_the_program(self):
         self.serve_config(general=GENERAL)
         self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
