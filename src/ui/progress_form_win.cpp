@@ -72,6 +72,7 @@ bool ProgressForm::Show() {
   if (!window_) return false;
   ::ShowWindow(window_, SW_SHOWNORMAL);
   if (!::IsWindowVisible(window_)) return false;
+  shown_ = true;
   ::UpdateWindow(window_);
   // The show event starts the work; a window shown without one must not wait forever.
   if (!workerStarted_) OnShown();
@@ -451,7 +452,8 @@ void ProgressForm::OnDownloadState(WPARAM state) {
 }
 
 bool ProgressForm::OnWorkFailed(LPARAM token) {
-  if (!AcceptWorkFailed(token) || !window_) return false;  // not from our worker
+  if (!AcceptWorkFailed(token)) return false;  // not from our worker
+  if (!window_ || !shown_) return false;       // nobody could ask for another round
   failed_ = true;
   descriptionLabel_.text = config_->failureText;
   const RECT line = ToRect(layout_.descriptionLabel);

@@ -49,6 +49,9 @@ class ProgressForm {
   // Shows the window; its first showing starts the installer worker. False when there is
   // no window on the screen (the system refused to create or show it): nothing started.
   bool Show();
+  // The work started, by a showing that the system reported although the window is not
+  // on the screen; it then ends the program itself.
+  bool workStarted() const { return workerStarted_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -95,4 +98,5 @@ class ProgressForm {
   bool workerStarted_ = false;
   bool confirming_ = false;  // the cancel question is open
   bool failed_ = false;      // every attempt failed; nothing runs until the player asks again
+  bool shown_ = false;       // the window made it to the screen
 };

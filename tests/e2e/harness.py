@@ -422,15 +422,15 @@ def wait_closing_a_failed_window(prefix, proc, log, timeout):
     player, closes it as the player would, from the taskbar button. Returns the exit code."""
     deadline = time.monotonic() + timeout
     closed = False
-    while True:
+    while time.monotonic() < deadline:
         try:
             return proc.wait(timeout=0.5)
         except subprocess.TimeoutExpired:
-            if time.monotonic() > deadline:
-                raise
+            pass
         if not closed and log.exists() and log.read_bytes().rstrip(b"\r\n").endswith(WAITING_FOR_THE_PLAYER.encode()):
             prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", "close"])
             closed = True
+    raise subprocess.TimeoutExpired(proc.args, timeout)
 
 
 def wait_for(predicate, timeout, interval=0.1):

@@ -667,11 +667,25 @@ if __name__ == "__main__":
 
 
 class WithoutADisplay(InstallPath):
-    def test_a_window_the_system_cannot_show_ends_the_program_with_a_log_line(self):
-        # The prefix draws on X, but its display is gone: no window can be made, and the
-        # program must not wait for one that never comes.
+    """The prefix draws on X, but its display is gone: no window can be made. The player
+    still gets the game, and the program ends when the work does, whichever way it went."""
+
+    def setUp(self):
+        super().setUp()
         self.display.stop()
-        self.assertEqual(self.run_to_end(timeout=120), 0)
-        self.assertIn("The window could not be shown", self.log_lines())
-        self.assertEqual(self.server.requests(INSTALLER_PATH), [])
-        self.assertEqual(self.standins.installer.lines(), [])
+
+    def test_the_install_runs_without_the_window(self):
+        # The stand-in main downloader cannot make its window on the lost display either, so
+        # the installer ends with 1 and no hand-off waits for it.
+        self.assertEqual(self.run_to_end(timeout=120, installer_options="exit=1"), 0)
+        self.assertEqual(self.standins.installer.values("args"), ["/S"])
+        self.assertEqual(self.log_lines(), ["The window could not be shown: installing without it",
+                                            "Start download dazarad.exe, 0", "Executing varari.exe",
+                                            "Download dazarad.exe complete successful"])
+
+    def test_a_failed_round_ends_the_program_as_nobody_can_try_again(self):
+        self.server.route(INSTALLER_PATH, status=503)
+        proc = self.start_pdrop()
+        self.assertEqual(proc.wait(timeout=120), 0)
+        self.assertEqual(self.log_lines(), ["The window could not be shown: installing without it"] +
+                         FAILED_ROUND[:-1])
