@@ -11,6 +11,7 @@
 
 #include "install/certificate_table.h"
 #include "install/machine_chain_win.h"
+#include "install/trust_verdict.h"
 #include "platform/busy_file_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
@@ -103,8 +104,8 @@ std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {
   return name;
 }
 
-// After WinVerifyTrust accepted the file: the signer must chain to a root of the
-// machine, carry the publisher's name and, where the build pins keys, have one of them
+// After WinVerifyTrust accepted the file's signature: the signer must chain to a root of
+// the machine, carry the publisher's name and, where the build pins keys, have one of them
 // in its chain. Returns the refusal, or empty when the signer is accepted.
 std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& name, const Publisher& publisher) {
   CRYPT_PROVIDER_DATA* provider = api.provData(state);
@@ -238,8 +239,9 @@ bool OpenVerifiedProgram(const std::string& path, const Publisher& publisher,
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);  // no interactive user
   const LONG status = api.verify(noWindow, &action, &data);
-  std::string refusal = status == ERROR_SUCCESS ? CheckSigner(api, data.hWVTStateData, expected, publisher)
-                                                : DescribeVerdict(status);
+  std::string refusal = UseOfVerdict(status) == VerdictUse::kRefused
+                            ? DescribeVerdict(status)
+                            : CheckSigner(api, data.hWVTStateData, expected, publisher);
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   api.verify(noWindow, &action, &data);
 
