@@ -33,10 +33,10 @@ bool RetryWhileBusy(Attempt attempt, uint32_t limitMs = kBusyFileWaitMs) {
   return true;
 }
 
-// "error N", with the wait said when the file stayed busy throughout.
+// "error N", with the wait said when it was one that is tried again.
 inline std::string DescribeFileError(DWORD error) {
   std::string text = "error " + std::to_string(error);
-  if (IsBusyFileError(error)) text += ", still held after " + std::to_string(kBusyFileWaitMs / 1000) + " s";
+  if (IsBusyFileError(error)) text += ", tried for " + std::to_string(kBusyFileWaitMs / 1000) + " s";
   return text;
 }
 

@@ -191,7 +191,7 @@ TEST_F(ProcessTest, AProgramHeldThroughoutIsNotStartedAndTheCauseIsSaid) {
   const install::RightsChoice own{install::StartRights::kOwn, ""};
   std::string reason;
   EXPECT_EQ(install::StartWithRights(start, own, nullptr, &reason, nullptr), install::StartRoute::kNotStarted);
-  EXPECT_EQ(reason, "start failed (error 32, still held after 10 s)");
+  EXPECT_EQ(reason, "start failed (error 32, tried for 10 s)");
 }
 
 TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {

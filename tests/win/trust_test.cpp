@@ -156,7 +156,7 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   std::string reason;
   EXPECT_FALSE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, &reason));
   EXPECT_FALSE(held);
-  EXPECT_EQ(reason, "cannot open the file, error 32, still held after 10 s");
+  EXPECT_EQ(reason, "cannot open the file, error 32, tried for 10 s");
 }
 
 TEST_F(TrustTest, AFileAScannerHoldsForAMomentIsCheckedOnceLetGo) {
