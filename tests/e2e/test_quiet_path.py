@@ -120,9 +120,13 @@ class QuietPath(QuietPathScenario):
         self.assertFalse((self.prefix.drive_c / "software.xml").exists())
 
     def test_lookup_creates_no_uninstall_keys(self):
-        # No copy and no "latest" entry: the quiet path, whose hand-off finds nothing.
+        # No copy and no "latest" entry: the install path, whose installer is not there.
         self.serve_config(general="[ui]\ncaption=x\n")
-        self.assertEqual(self.run_pdrop().returncode, 0)
+        log = self.enable_log()
+        env = dict(self.standins.env(), http_proxy=self.server.url("/"))
+        proc = self.prefix.start(EXE, [self.base_url()], extra_env=env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, log, 120), 0)
         for product in (PRODUCT, PRODUCT_2010):
             self.assertFalse(self.prefix.uninstall_key_exists(product), product)
 
@@ -235,9 +239,10 @@ class Configuration(Scenario):
         waiting after a failed round is closed. Returns the exit code."""
         env = self.standins.env()
         env["http_proxy"] = self.server.url("/")
+        log = self.enable_log()
         proc = self.prefix.start(EXE, args, extra_env=env)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        return wait_closing_a_failed_window(self.prefix, proc, self.enable_log(), timeout)
+        return wait_closing_a_failed_window(self.prefix, proc, log, timeout)
 
     def test_only_an_exact_http_prefix_replaces_the_built_in_base(self):
         for argument in ("HTTP://127.0.0.1/other/", " http://127.0.0.1/other/", "https://127.0.0.1/other/"):
