@@ -2,6 +2,7 @@
 
 #include "app/installer_worker_win.h"
 #include "app/program_args_win.h"
+#include "app/single_run_win.h"
 #include "app/startup_win.h"
 #include "build_settings.h"
 #include "config/config_keys.h"
@@ -12,9 +13,23 @@
 #include "ui/image_decoders.h"
 #include "ui/progress_form_win.h"
 
+namespace {
+
+constexpr DWORD kShowAgainPauseMs = 1000;
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before anything can load a DLL: the program runs elevated from a downloads folder.
   platform::RestrictDllSearchToSystem32();
+  const SingleRun run(build::kGameNumber);
+  if (!run.first()) {
+    // The first run gets the player the game, or is already handing it over.
+    const bool shown = Application::BringOtherRunToFront();
+    WriteLog(kLogFileName, shown ? "Already running: its window is brought to the front"
+                                 : "Already running: it hands the task over");
+    ::ExitProcess(0);
+  }
   RegisterBuiltInImageDecoders(imageDecoders);
 
   Application application(instance, build::kQuestionTitle);
@@ -24,11 +39,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const signed_config::TrustedKeys trusted = signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial);
   ProgressForm form(application, DecideLaunchPath(ProgramArguments(), startupFetches, trusted, uninstallerFolder),
                     startupFetches, StartInstallerWorker);
-  if (form.Show()) {
+  bool shown = form.Show();
+  if (!shown) {
+    ::Sleep(kShowAgainPauseMs);  // a desktop still coming up, say
+    shown = form.Show();
+  }
+  if (shown || form.workStarted()) {
     application.Run();
   } else {
-    // Without a window nothing could ever end the program: say so and end.
-    WriteLog(kLogFileName, "The window could not be shown");
+    // The player still gets the game; only the progress goes unseen.
+    WriteLog(kLogFileName, "The window could not be shown: installing without it");
+    InstallWithoutWindow(form.config());
   }
   uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run
   // A cancelled download leaves the worker mid-transfer, reading the form's

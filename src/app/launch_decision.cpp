@@ -2,7 +2,9 @@
 
 LaunchDecision DecideLaunch(const LaunchFacts& facts) {
   LaunchDecision decision;
-  if (!facts.testUiSwitch) {
+  // Without a copy the hand-off has nothing to start: however the versions compare
+  // (no configuration leaves "latest" empty, which "0" equals), only installing helps.
+  if (!facts.testUiSwitch && facts.copyFound) {
     // A current copy hands off even when an update is forced; a running main
     // downloader short-cuts only when no update is forced.
     if (facts.installedIsLatest || (!facts.updateForced && facts.mainDownloaderRunning)) {

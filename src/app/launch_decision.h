@@ -8,6 +8,7 @@
 
 struct LaunchFacts {
   bool testUiSwitch = false;           // "-testui" or "/testui" among the arguments
+  bool copyFound = false;              // an installed main downloader the hand-off can start
   bool installedIsLatest = false;      // installed copy >= configured latest version
   bool updateForced = false;           // force level of the installed version >= 1
   bool mainDownloaderRunning = false;  // its message window exists

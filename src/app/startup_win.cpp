@@ -15,10 +15,11 @@
 
 namespace {
 
-LaunchFacts GatherFacts(const Configuration& config, const std::string& installedVersion,
+LaunchFacts GatherFacts(const Configuration& config, const InstalledCopy& copy, const std::string& installedVersion,
                         const std::vector<std::string>& args) {
   LaunchFacts facts;
   facts.testUiSwitch = HasSwitch(args, "testui", EqualIgnoringCase);
+  facts.copyFound = copy.found();
   facts.installedIsLatest = config.IsLatest(installedVersion);
   facts.updateForced = config.IsForcedUpdate(installedVersion);
   facts.mainDownloaderRunning = IsMainDownloaderRunning();
@@ -45,7 +46,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   chainEngine.Wait();
   const std::string installedVersion = copy.Version();
 
-  const LaunchDecision decision = DecideLaunch(GatherFacts(*config, installedVersion, args));
+  const LaunchDecision decision = DecideLaunch(GatherFacts(*config, copy, installedVersion, args));
   if (decision.path == LaunchPath::kQuiet) {
     HandOff(config->servedGame, std::move(copy));
     ::ExitProcess(0);

@@ -37,7 +37,8 @@ Configuration::Configuration()
     : servedGame(build::kGameNumber),
       headerurl(endpoints::DefaultHeaderUrl()),
       progress("下载速度: %s/s, 剩余时间 %d 秒"),
-      caption("澜川下载器 2010") {}
+      caption("澜川下载器 2010"),
+      failureText("下载失败，请检查网络连接后点击重试") {}
 
 void Configuration::LoadFromIni(const char* path) { Load(IniFile::FromPath(path)); }
 

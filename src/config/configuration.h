@@ -70,6 +70,7 @@ class Configuration {
   std::string ProgressColor;
   std::string description;  // template: the game's title
   std::string gameTitle;    // empty: the build's title
+  std::string failureText;  // the description line once every attempt has failed
   int32_t imgHeaderX = 0;
   int32_t imgHeaderY = 0;
   int32_t imgCloseX = 0;
@@ -124,6 +125,7 @@ inline constexpr UiKey kUiKeys[] = {
     {"ProgressColor", &Configuration::ProgressColor, nullptr},
     {"description", &Configuration::description, nullptr},
     {"gameTitle", &Configuration::gameTitle, nullptr},
+    {"failureText", &Configuration::failureText, nullptr},
     {"imgHeaderX", nullptr, &Configuration::imgHeaderX},
     {"imgHeaderY", nullptr, &Configuration::imgHeaderY},
     {"imgCloseX", nullptr, &Configuration::imgCloseX},

@@ -1,3 +1,5 @@
+// For the chain's time limit on fetching a root.
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include "install/machine_chain_win.h"
 
 #include "platform/sha256.h"
@@ -5,6 +7,10 @@
 
 namespace install {
 namespace {
+
+// A root Windows has not fetched yet comes through its automatic root update: the list
+// of roots, then the root itself, each fetch given this long, so at most 15 s in all.
+constexpr DWORD kRootFetchTimeoutMs = 7500;
 
 // crypt32.dll is not a KnownDLL: loaded from System32, never imported.
 struct ChainApi {
@@ -75,10 +81,13 @@ std::string MachineChainProblem(const ChainApi& api, PCCERT_CONTEXT cert, HCERTS
   para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
   para.RequestedUsage.Usage.cUsageIdentifier = 1;
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  para.dwUrlRetrievalTimeout = kRootFetchTimeoutMs;
   // Revocation only from what is cached: a look-up on the network could keep the window
-  // from appearing for minutes.
+  // from appearing for minutes. Intermediates come with the signature or from the
+  // machine's stores, never from an address a certificate names: a hostile file's
+  // certificate could name an intranet host or a share.
   const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
-                      CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL;
+                      CERT_CHAIN_DISABLE_AIA;
   FILETIME when = asOf;
   PCCERT_CHAIN_CONTEXT rawChain = nullptr;
   if (!api.getChain(HCCE_LOCAL_MACHINE, cert, &when, carried, &para, flags, nullptr, &rawChain) || !rawChain) {

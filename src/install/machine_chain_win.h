@@ -13,9 +13,11 @@ namespace install {
 
 // Builds the chain of `signer` as of `asOf` (the signature's time stamp, or now), with
 // the certificates that came with the signature `message`, ending in a root of the
-// local machine, for code signing, under the Authenticode policy. Revocation is looked
-// up in what the machine already holds, never on the network: a revoked certificate is
-// refused, one that nothing on the machine tells about is not. Returns the refusal, or
+// local machine, for code signing, under the Authenticode policy. A root the machine has
+// not fetched yet may come through Windows' automatic root update, within 15 s; nothing
+// is fetched from an address a certificate names. Revocation is looked up in what the
+// machine already holds, never on the network: a revoked certificate is refused, one
+// that nothing on the machine tells about is not. Returns the refusal, or
 // empty with `keyHashes` set to the SHA-256 of each certificate's SubjectPublicKeyInfo,
 // the signer first and the root last.
 std::string CheckMachineChain(PCCERT_CONTEXT signer, HCRYPTMSG message, const FILETIME& asOf,

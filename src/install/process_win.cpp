@@ -6,6 +6,7 @@
 #include "install/desktop_shell_win.h"
 #include "install/folder_rights_win.h"
 #include "install/system_environment_win.h"
+#include "platform/busy_file_win.h"
 #include "platform/text_win.h"
 
 namespace install {
@@ -124,11 +125,12 @@ platform::KernelHandle ExecuteProgram(const ProgramStart& start) {
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT;
   void* block = environment.empty() ? nullptr : environment.data();
   const wchar_t* folder = directory.empty() ? nullptr : directory.c_str();
-  const bool started =
-      start.userToken
-          ? ::CreateProcessWithTokenW(start.userToken, 0, path.c_str(), &commandLine[0], flags, block, folder,
-                                      &startup, &process) != FALSE
-          : CreateWithOwnRights({path.c_str(), &commandLine[0], flags, block, folder, startup}, process);
+  const bool started = platform::RetryWhileBusy([&] {
+    return start.userToken
+               ? ::CreateProcessWithTokenW(start.userToken, 0, path.c_str(), &commandLine[0], flags, block, folder,
+                                           &startup, &process) != FALSE
+               : CreateWithOwnRights({path.c_str(), &commandLine[0], flags, block, folder, startup}, process);
+  });
   if (!started) return {};
   ::CloseHandle(process.hThread);
   return platform::KernelHandle(process.hProcess);
@@ -169,7 +171,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
   if (choice.rights == StartRights::kOwn) {
     start.userToken = nullptr;
     platform::KernelHandle started = ExecuteProgram(start);
-    if (!started) return refuse("start failed (error " + std::to_string(::GetLastError()) + ")");
+    if (!started) return refuse("start failed (" + platform::DescribeFileError(::GetLastError()) + ")");
     keep(std::move(started));
     return StartRoute::kDirect;
   }
@@ -184,7 +186,7 @@ StartRoute StartWithRights(ProgramStart start, const RightsChoice& choice, HANDL
       throughShell(start.path, platform::Widen(start.parameters), start.directory,
                    start.hidden ? SW_HIDE : SW_SHOWNORMAL))
     return StartRoute::kThroughShell;
-  return refuse("start failed (error " + std::to_string(error) + ")");
+  return refuse("start failed (" + platform::DescribeFileError(error) + ")");
 }
 
 }  // namespace install

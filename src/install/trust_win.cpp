@@ -12,6 +12,8 @@
 #include "install/certificate_table.h"
 #include "install/drive_path.h"
 #include "install/machine_chain_win.h"
+#include "install/trust_verdict.h"
+#include "platform/busy_file_win.h"
 #include "platform/gbk_text.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
@@ -113,8 +115,8 @@ FILETIME VouchedSigningTime(const CRYPT_PROVIDER_SGNR& signer) {
                                                                                            : now;
 }
 
-// After WinVerifyTrust accepted the file: the signer must chain to a root of the
-// machine, carry the publisher's name and, where the build pins keys, have one of them
+// After WinVerifyTrust accepted the file's signature: the signer must chain to a root of
+// the machine, carry the publisher's name and, where the build pins keys, have one of them
 // in its chain. Returns the refusal, or empty when the signer is accepted.
 std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& name, const Publisher& publisher) {
   CRYPT_PROVIDER_DATA* provider = api.provData(state);
@@ -219,9 +221,13 @@ bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publishe
 
   // Read sharing only: from here on nobody can write, replace or delete the file, and
   // one that somebody already has open for writing cannot be opened at all.
-  platform::FileHandle file(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return Refuse(reason, "cannot open the file, error " + std::to_string(::GetLastError()));
+  platform::FileHandle file;
+  const bool opened = platform::RetryWhileBusy([&] {
+    file.reset(::CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+  });
+  if (!opened) return Refuse(reason, "cannot open the file, " + platform::DescribeFileError(::GetLastError()));
 
   std::string swappable = SwappablePathProblem(file.get());
   if (!swappable.empty()) return Refuse(reason, std::move(swappable));
@@ -255,8 +261,9 @@ bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publishe
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);  // no interactive user
   const LONG status = api.verify(noWindow, &action, &data);
-  std::string refusal = status == ERROR_SUCCESS ? CheckSigner(api, data.hWVTStateData, expected, publisher)
-                                                : DescribeVerdict(status);
+  std::string refusal = UseOfVerdict(status) == VerdictUse::kRefused
+                            ? DescribeVerdict(status)
+                            : CheckSigner(api, data.hWVTStateData, expected, publisher);
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   api.verify(noWindow, &action, &data);
 

@@ -10,6 +10,7 @@
 #include "net/transfer_watchdog_win.h"
 #include "net/url_escape.h"
 #include "net/wininet_api_win.h"
+#include "platform/busy_file_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace net {
@@ -310,6 +311,7 @@ void ResumableDownload::Discard() {
 // once it holds the whole body of a 200 answer, possibly continued by 206 answers.
 int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
+  fileProblem_.clear();
   if (partial_.empty()) {
     wchar_t name[MAX_PATH];
     if (!::GetTempFileNameW(FolderOf(path_).c_str(), L"pdl", 0, name)) return 0;
@@ -339,7 +341,9 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
   const bool whole = result.status != 0 && point_.Whole(result.received, result.Complete());
   point_.Ended(result.sinkFailed ? 0 : result.received, whole);
   if (!whole) return 0;
-  if (!::MoveFileExW(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!platform::RetryWhileBusy(
+          [this] { return ::MoveFileExW(partial_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; })) {
+    fileProblem_ = "cannot put the downloaded file in place, " + platform::DescribeFileError(::GetLastError());
     Discard();
     return 0;
   }

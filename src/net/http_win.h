@@ -51,6 +51,9 @@ class ResumableDownload {
   int32_t Fetch(const FetchLimits& limits, ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
   // Bytes held for the next call.
   int64_t held() const { return point_.held(); }
+  // Why the last call's whole body could not be put in place; empty when that was not why
+  // it failed.
+  const std::string& fileProblem() const { return fileProblem_; }
 
  private:
   void Discard();
@@ -59,6 +62,7 @@ class ResumableDownload {
   std::wstring path_;
   std::wstring partial_;  // empty until the first call, and again once moved into place
   ResumePoint point_;
+  std::string fileProblem_;
 };
 
 }  // namespace net

@@ -12,6 +12,13 @@ namespace platform {
 // Restricts the process's DLL search to System32; the first thing the program does.
 void RestrictDllSearchToSystem32();
 
+using LoadLibraryExFn = HMODULE(WINAPI*)(LPCWSTR, HANDLE, DWORD);
+
+// Loads the DLL `name` from System32: by the search flag, or, where the system refuses
+// the flag (Windows 7 without the update that brought it), by its full System32 path,
+// never by the default search order. `load` is the system's loader but in tests.
+HMODULE LoadSystemLibrary(const wchar_t* name, LoadLibraryExFn load = ::LoadLibraryExW);
+
 // A DLL loaded from System32 for as long as the object lives.
 class SystemLibrary {
  public:

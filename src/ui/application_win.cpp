@@ -78,6 +78,15 @@ void Application::Restore() {
   if (::IsIconic(window())) ::ShowWindow(window(), SW_SHOWNOACTIVATE);
 }
 
+bool Application::BringOtherRunToFront() {
+  HWND other = ::FindWindowA(kWindowClass, nullptr);
+  if (!other) return false;
+  if (::IsIconic(other)) ::ShowWindow(other, SW_RESTORE);  // its form comes back with it
+  // The form, or the cancel question when that is open.
+  ::SetForegroundWindow(::GetLastActivePopup(other));
+  return true;
+}
+
 void Application::Run() {
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {

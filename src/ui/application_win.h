@@ -38,6 +38,10 @@ class Application {
   // Runs the message loop until a quit message arrives.
   void Run();
 
+  // Brings the window of another run of this program in the session to the front, its
+  // taskbar button restored. False when that run shows none (its quiet path runs).
+  static bool BringOtherRunToFront();
+
  private:
   void CreateNativeWindow();
 

@@ -14,6 +14,8 @@ HWND progressWindow = nullptr;
 const std::string* progressTemplate = nullptr;
 ProgressDisplayState displayState;
 char progressLine[kMaxTemplateOutput + 1];
+// Its address tells our worker's work-failed message from one another program sends.
+const char workFailedToken = 0;
 
 }  // namespace
 
@@ -43,3 +45,10 @@ void ReportDownloadState(DownloadState state) {
 const char* AcceptProgressLine(LPARAM line) {
   return reinterpret_cast<const char*>(line) == progressLine ? progressLine : nullptr;
 }
+
+bool ReportWorkFailed() {
+  return progressWindow && ::SendMessageA(progressWindow, kWorkFailedMessage, 0,
+                                          reinterpret_cast<LPARAM>(&workFailedToken)) != 0;
+}
+
+bool AcceptWorkFailed(LPARAM token) { return reinterpret_cast<const char*>(token) == &workFailedToken; }

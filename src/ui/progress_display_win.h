@@ -21,6 +21,11 @@ enum class DownloadState : WPARAM {
 };
 inline constexpr UINT kDownloadStateMessage = WM_USER + 1001;
 
+// Sent by the worker once a round of attempts has failed and left nothing behind;
+// lParam is the worker's token. The window answers nonzero when it stays to offer the
+// player another round.
+inline constexpr UINT kWorkFailedMessage = WM_USER + 1002;
+
 // Publishes the window that receives progress and the template of its progress line;
 // called once when the window exists, before the worker starts.
 void PublishProgressWindow(HWND window, const std::string* progressTemplate);
@@ -30,6 +35,13 @@ bool OnDownloadProgress(int32_t total, int32_t received, uint32_t startTick, int
 
 // On the worker thread: tells the window what the download is doing now.
 void ReportDownloadState(DownloadState state);
+
+// On the worker thread: tells the window that every attempt failed. True when the window
+// stays and will start another round at the player's word; false when nobody can give it.
+bool ReportWorkFailed();
+
+// On the GUI thread: whether a work-failed message came from our worker.
+bool AcceptWorkFailed(LPARAM token);
 
 // On the GUI thread: the progress line a progress message carries, or null when the
 // message did not come from our worker (any program can send a window message number;

@@ -34,6 +34,15 @@ void SetColor(LabelStyle& label, const std::string& colorText) {
   label.color = static_cast<COLORREF>(ColorFromText(colorText));
 }
 
+// The game's own title where its configuration file names one, else the build's.
+const char* GameTitleOf(const Configuration& config) {
+  return config.gameTitle.empty() ? build::kGameTitle : config.gameTitle.c_str();
+}
+
+std::string NormalDescription(const Configuration& config) {
+  return FormatTemplate(config.description, {GameTitleOf(config)});
+}
+
 ui::Size SizeOf(const SkinBitmap& bitmap) { return {bitmap.width(), bitmap.height()}; }
 
 // Positions from the configuration may lie anywhere in 32 bits: every rectangle is built
@@ -74,6 +83,7 @@ bool ProgressForm::Show() {
   if (!window_) return false;
   ::ShowWindow(window_, SW_SHOWNORMAL);
   if (!::IsWindowVisible(window_)) return false;
+  shown_ = true;
   ::UpdateWindow(window_);
   // The show event starts the work; a window shown without one must not wait forever.
   if (!workerStarted_) OnShown();
@@ -124,7 +134,7 @@ void ProgressForm::BuildWindow() {
   captionLabel_.text = config_->caption;
   SetColor(captionLabel_, config_->CaptionColor);
 
-  descriptionLabel_.text = FormatTemplate(config_->description, {GameTitle()});
+  descriptionLabel_.text = NormalDescription(*config_);
   SetColor(descriptionLabel_, config_->descriptionColor);
 
   SetColor(progressLabel_, config_->ProgressColor);
@@ -279,6 +289,8 @@ LRESULT ProgressForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case kDownloadStateMessage:
       OnDownloadState(wParam);
       return 0;
+    case kWorkFailedMessage:
+      return OnWorkFailed(lParam) ? 1 : 0;
     case WM_KEYDOWN:
       if (OnKeyDown(wParam)) return 0;
       break;
@@ -342,8 +354,17 @@ void ProgressForm::PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& b
 
 ui::WindowControl ProgressForm::HitTest(POINT p) const { return ui::HitTestControls(layout_, p.x, p.y); }
 
+// After a failed round the whole free area is the description line's "try again": one
+// click anywhere but a hot spot or a link, not a hunt for the line.
+ui::WindowControl ProgressForm::PressTarget(POINT p) const {
+  const ui::WindowControl hit = HitTest(p);
+  const bool free = hit == ui::WindowControl::kNone || hit == ui::WindowControl::kCaption;
+  if (failed_ && free && !ui::IsInCloseArea(*config_, p.x, p.y)) return ui::WindowControl::kDescription;
+  return hit;
+}
+
 void ProgressForm::OnButtonDown(POINT client, bool leftButton) {
-  const ui::WindowControl hit = HitTest(client);
+  const ui::WindowControl hit = PressTarget(client);
   if (hit == ui::WindowControl::kNone || hit == ui::WindowControl::kCaption) {
     BeginDrag();
     return;
@@ -361,7 +382,7 @@ void ProgressForm::BeginDrag() {
 }
 
 void ProgressForm::OnLeftButtonUp(POINT client) {
-  const ui::WindowControl hit = HitTest(client);
+  const ui::WindowControl hit = PressTarget(client);
   if (pressed_ != ui::WindowControl::kNone) {
     const ui::WindowControl pressed = pressed_;
     pressed_ = ui::WindowControl::kNone;
@@ -400,6 +421,9 @@ void ProgressForm::Click(ui::WindowControl control) {
     case ui::WindowControl::kLink2:
       if (!config_->webLink2URL.empty()) install::OpenUrl(config_->webLink2URL);
       break;
+    case ui::WindowControl::kDescription:
+      TryAgain();
+      break;
     default:
       break;
   }
@@ -407,14 +431,17 @@ void ProgressForm::Click(ui::WindowControl control) {
 
 // ---- keyboard -----------------------------------------------------------------------
 
-// Esc is the keyboard's close button. Enter has no default action on this window: a
-// player typing into a game it covered must not set anything off.
+// Esc is the keyboard's close button. While a download runs Enter has no action: a
+// player typing into a game it covered must not set anything off. After a failed round
+// it is the keyboard's "try again".
 bool ProgressForm::OnKeyDown(WPARAM key) {
   if (key == VK_ESCAPE) {
     ::PostMessageW(window_, WM_CLOSE, 0, 0);
     return true;
   }
-  return key == VK_RETURN;
+  if (key != VK_RETURN) return false;
+  TryAgain();
+  return true;
 }
 
 // ---- closing, showing, progress ----------------------------------------------------
@@ -425,14 +452,17 @@ void ProgressForm::OnClose(WPARAM wParam) {
     ::DestroyWindow(window_);
     return;
   }
+  // Nothing runs after a failed round, so there is nothing to cancel.
+  if (failed_ && !confirming_) {
+    ::DestroyWindow(window_);
+    return;
+  }
   // A second request while the question is open (the taskbar button closed again) is
   // answered by the open question.
   if (!confirming_) ConfirmCancel();
 }
 
-const char* ProgressForm::GameTitle() const {
-  return config_->gameTitle.empty() ? build::kGameTitle : config_->gameTitle.c_str();
-}
+const char* ProgressForm::GameTitle() const { return GameTitleOf(*config_); }
 
 void ProgressForm::ConfirmCancel() {
   confirming_ = true;
@@ -477,4 +507,23 @@ void ProgressForm::OnProgress(WPARAM value, LPARAM line) {
 void ProgressForm::OnDownloadState(WPARAM state) {
   if (state > static_cast<WPARAM>(DownloadState::kInstalling)) return;  // not from our worker
   taskbar_.ShowState(static_cast<DownloadState>(state));
+}
+
+bool ProgressForm::OnWorkFailed(LPARAM token) {
+  if (!AcceptWorkFailed(token)) return false;  // not from our worker
+  if (!window_ || !shown_) return false;       // nobody could ask for another round
+  failed_ = true;
+  descriptionLabel_.text = config_->failureText;
+  const RECT line = ToRect(layout_.descriptionLabel);
+  ::InvalidateRect(window_, &line, FALSE);
+  return true;
+}
+
+void ProgressForm::TryAgain() {
+  if (!failed_) return;
+  failed_ = false;
+  descriptionLabel_.text = NormalDescription(*config_);
+  const RECT line = ToRect(layout_.descriptionLabel);
+  ::InvalidateRect(window_, &line, FALSE);
+  onFirstShow_(*config_, window_);
 }

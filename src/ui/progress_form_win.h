@@ -28,7 +28,8 @@ struct LabelStyle {
 // closes without asking.
 inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
 
-// Starts the work the window shows; called once, at the window's first showing.
+// Starts the work the window shows: at the window's first showing, and again each time
+// the player asks for another round after one failed.
 using FirstShowHandler = void (*)(const Configuration& config, HWND window);
 
 class ProgressForm {
@@ -48,6 +49,9 @@ class ProgressForm {
   // Shows the window; its first showing starts the installer worker. False when there is
   // no window on the screen (the system refused to create or show it): nothing started.
   bool Show();
+  // The work started, by a showing that the system reported although the window is not
+  // on the screen; it then ends the program itself.
+  bool workStarted() const { return workerStarted_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,6 +70,7 @@ class ProgressForm {
   void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
 
   ui::WindowControl HitTest(POINT client) const;
+  ui::WindowControl PressTarget(POINT client) const;
   void OnButtonDown(POINT client, bool leftButton);
   void OnLeftButtonUp(POINT client);
   bool OnSetCursor();
@@ -79,6 +84,8 @@ class ProgressForm {
   void OnShown();
   void OnProgress(WPARAM value, LPARAM line);
   void OnDownloadState(WPARAM state);
+  bool OnWorkFailed(LPARAM token);
+  void TryAgain();
   bool OnKeyDown(WPARAM key);
 
   Application& application_;
@@ -98,4 +105,6 @@ class ProgressForm {
   ui::WindowControl pressed_ = ui::WindowControl::kNone;
   bool workerStarted_ = false;
   bool confirming_ = false;  // the cancel question is open
+  bool failed_ = false;      // every attempt failed; nothing runs until the player asks again
+  bool shown_ = false;       // the window made it to the screen
 };

@@ -442,6 +442,27 @@ class WinePrefix:
         self.started.clear()
 
 
+# The run log's last line while the window waits, after a failed round, for the player to
+# try again or close it.
+WAITING_FOR_THE_PLAYER = "Waiting for the player to try again"
+
+
+def wait_closing_a_failed_window(prefix, proc, log, timeout):
+    """Waits for `proc` to end; when a failed round leaves its window waiting for the
+    player, closes it as the player would, from the taskbar button. Returns the exit code."""
+    deadline = time.monotonic() + timeout
+    closed = False
+    while time.monotonic() < deadline:
+        try:
+            return proc.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            pass
+        if not closed and log.exists() and log.read_bytes().rstrip(b"\r\n").endswith(WAITING_FOR_THE_PLAYER.encode()):
+            prefix.run(BUILD / "standin_taskbar.exe", ["PdropApplication", "close"])
+            closed = True
+    raise subprocess.TimeoutExpired(proc.args, timeout)
+
+
 def wait_for(predicate, timeout, interval=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

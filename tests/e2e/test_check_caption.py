@@ -14,7 +14,8 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from harness import EXE, GAME_NUMBER, PUBLISHER, SERVER_ROOT, Display, Scenario, signed_installer, wait_for
+from harness import (EXE, GAME_NUMBER, PUBLISHER, SERVER_ROOT, WAITING_FOR_THE_PLAYER, Display, Scenario,
+                     signed_installer, wait_closing_a_failed_window, wait_for)
 
 ROOT = Path(__file__).resolve().parents[2]
 CHECK_EXE = EXE.with_name("pdrop2-check.exe")
@@ -216,10 +217,12 @@ class CheckAgreesWithTheProgram(Scenario):
                       "536870912 bytes, the build's limit", report)
         log = self.enable_log()
         self.server.route(INSTALLER_PATH, **too_large)
-        result = self.prefix.run(EXE, [], extra_env=self.env(), timeout=180)
-        self.assertEqual(result.returncode, 0)
+        proc = self.prefix.start(EXE, [], extra_env=self.env())
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, log, 180), 0)
         self.assertEqual(log.read_bytes().decode("gbk").splitlines(),
-                         ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+                         ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3 +
+                         [WAITING_FOR_THE_PLAYER])
 
     def test_the_installer_is_checked_by_the_programs_own_signature_check(self):
         self.serve_kit()

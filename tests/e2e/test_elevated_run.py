@@ -6,7 +6,7 @@ import unittest
 
 import shutil
 
-from harness import BUILD, EXE
+from harness import BUILD, EXE, WAITING_FOR_THE_PLAYER
 from test_install_path import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
 
 LATEST = "1.6.5.2288"
@@ -59,7 +59,7 @@ class UnstartableInstaller(InstallPath):
         # Each attempt's log says why nothing ran, as for any program that is not started.
         self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] +
                          ["Executing varari.exe", "installer not started: start failed (error 193)",
-                          "Download dazarad.exe failed"] * 3)
+                          "Download dazarad.exe failed"] * 3 + [WAITING_FOR_THE_PLAYER])
         self.assertEqual(self.standins.main.lines(), [])
         self.assertEqual(len(self.server.requests(INSTALLER_PATH)), 3)
         self.assert_nothing_left_behind()

@@ -5,8 +5,9 @@ import re
 import time
 import unittest
 
-from harness import (BUILD, E2E, EXE, GAME_NUMBER, PLATFORM, PRODUCT, Display, Scenario, Screenshot, StandIns,
-                     close_to, make_picture, signed_installer, wait_for)
+from harness import (BUILD, E2E, EXE, GAME_NUMBER, PLATFORM, PRODUCT, WAITING_FOR_THE_PLAYER, Display, Scenario,
+                     Screenshot, StandIns, close_to, make_picture, signed_installer, wait_closing_a_failed_window,
+                     wait_for)
 
 SCREEN = (1024, 768)
 # Where a 400 x 200 window is centred on the test screen; a background picture keeps it.
@@ -15,6 +16,8 @@ WINDOW_TOP = (SCREEN[1] - 200) >> 1
 BACKGROUND = (40, 60, 90)
 HEADER = (220, 120, 30)
 INSTALLER_PATH = "/download/dazarad.exe"
+# The run log of a round whose three attempts all failed.
+FAILED_ROUND = ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3 + [WAITING_FOR_THE_PLAYER]
 
 
 def skinned_config(server):
@@ -93,9 +96,8 @@ class InstallPath(Scenario):
         return proc
 
     def run_to_end(self, args=None, timeout=180, **env):
-        proc = self.start_pdrop(args, **env)
-        proc.communicate(timeout=timeout)
-        return proc.returncode
+        """Runs the program to its end; a window left waiting after a failed round is closed."""
+        return wait_closing_a_failed_window(self.prefix, self.start_pdrop(args, **env), self.log, timeout)
 
     def screenshot(self, name):
         return Screenshot(self.display.screenshot(self.prefix.work / f"{name}.png"))
@@ -373,21 +375,21 @@ class MousePresses(InstallPath):
 
 
 class FailedDownloads(InstallPath):
-    def test_no_network_three_failed_attempts_then_the_window_closes(self):
-        # Nothing answers: no configuration (so "testui" to reach the window), no pictures,
-        # no installer; the proxy that stands for the internet refuses every connection.
-        proc = self.prefix.start(EXE, ["http://127.0.0.1:9/pdrop2/", "-testui"],
+    def test_no_network_three_failed_attempts_then_the_window_waits(self):
+        # Nothing answers: no configuration, no pictures, no installer; the proxy that
+        # stands for the internet refuses every connection.
+        proc = self.prefix.start(EXE, ["http://127.0.0.1:9/pdrop2/"],
                                  extra_env=dict(self.env(), http_proxy="http://127.0.0.1:9"))
-        proc.communicate(timeout=180)
-        self.assertEqual(proc.returncode, 0)
-        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, self.log, 180), 0)
+        self.assertEqual(self.log_lines(), FAILED_ROUND)
         self.assertEqual(self.server.requests(), [])
         self.assert_nothing_left_behind()
 
     def test_configured_and_built_in_addresses_failing_make_six_requests(self):
         self.server.route(INSTALLER_PATH, status=503)
         self.assertEqual(self.run_to_end(), 0)
-        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        self.assertEqual(self.log_lines(), FAILED_ROUND)
         hosts = [r["host"] for r in self.server.requests(INSTALLER_PATH)]
         self.assertEqual(hosts.count("update.example.com"), 3)
         self.assertEqual(len(hosts), 6)
@@ -419,6 +421,64 @@ class FailedDownloads(InstallPath):
             "Download dazarad.exe complete successful",
         ])
         self.assertEqual(self.standins.main.lines(), [])
+
+
+class FailedRound(InstallPath):
+    """After the last failed attempt the window stays and says so; the player tries again
+    once the connection is back, or closes it without a question, as nothing runs."""
+
+    def setUp(self):
+        super().setUp()
+        # No description of its own: the line is bare until the failure is told on it.
+        self.serve_config(general=skinned_config(self.server).replace("description=正在准备下载 %s\n", ""))
+        self.server.route(INSTALLER_PATH, status=503)
+        self.standins.use_taskbar_list()
+
+    def description_ink(self):
+        """Light text pixels on the description line, below the bar."""
+        shot = self.screenshot("description")
+        return shot.count(WINDOW_LEFT + 14, WINDOW_TOP + 120, WINDOW_LEFT + 300, WINDOW_TOP + 140,
+                          lambda rgb: not close_to(BACKGROUND, 60)(rgb))
+
+    def wait_for_the_failure(self):
+        proc = self.start_pdrop()
+        self.wait_for_window()
+        self.assertTrue(wait_for(lambda: self.log_lines()[-1:] == [WAITING_FOR_THE_PLAYER], 120), self.log_lines())
+        self.assertIsNone(proc.poll(), "the window closed after the failed round")
+        return proc
+
+    def assert_second_round_installs(self, proc):
+        proc.communicate(timeout=180)
+        self.assertEqual(proc.returncode, 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual(self.log_lines()[:len(FAILED_ROUND) + 2], FAILED_ROUND + [
+            "Start download dazarad.exe, 0", "Executing varari.exe"])
+        self.assertEqual(self.log_lines()[-1], "Download dazarad.exe complete successful")
+
+    def test_the_window_tells_the_failure_and_enter_tries_again(self):
+        proc = self.wait_for_the_failure()
+        self.assertTrue(wait_for(lambda: self.description_ink() > 50, 10), "no failure text")
+        if Resume.TASKBAR_RECORDED:
+            self.assertEqual(self.standins.taskbar.values("state")[-1], "4")  # the error state
+        found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
+        self.assertTrue(found, "no window named by the caption")
+        self.serve_installer("publisher")  # the connection is back
+        self.display.xdotool("key", "--window", found[0], "Return")
+        self.assert_second_round_installs(proc)
+
+    def test_one_click_on_the_window_tries_again(self):
+        proc = self.wait_for_the_failure()
+        self.serve_installer("publisher")
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 385), str(WINDOW_TOP + 130), "click", "1")
+        self.assert_second_round_installs(proc)
+
+    def test_closing_after_the_failure_asks_nothing(self):
+        proc = self.wait_for_the_failure()
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 360), str(WINDOW_TOP + 10), "click", "1")
+        proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(self.log_lines(), FAILED_ROUND)
+        self.assertEqual(self.standins.installer.lines(), [])
 
 
 def request_header(request, name):
@@ -527,7 +587,7 @@ class Resume(InstallPath):
         self.standins.use_taskbar_list()
         self.serve({"cut_at": quarter, "headers": self.ETAG, "ranges": True})
         self.assertEqual(self.run_to_end(), 0)
-        self.assertEqual(self.log_lines(), ["Start download dazarad.exe, 0"] + ["Download dazarad.exe failed"] * 3)
+        self.assertEqual(self.log_lines(), FAILED_ROUND)
         self.assertEqual(self.asked(), [None, f"bytes={quarter}-", f"bytes={2 * quarter}-"])
         self.assertEqual(self.standins.installer.lines(), [])
         self.assertEqual(self.taskbar_states()[0], ["2", "8", "2", "8", "2", "4"])  # error (4) at the end
@@ -566,6 +626,38 @@ class LaunchDecisionOnTheInstallPath(InstallPath):
                 self.assertEqual(self.log_lines()[0], "Start download dazarad.exe, 0")
 
 
+class WithoutConfiguration(InstallPath):
+    """Offline at first, the server down or a portal in the way: no configuration arrives,
+    so no "latest" version is known. A machine without the main downloader must still get
+    it, from the built-in address."""
+
+    def test_no_configuration_and_no_copy_installs_from_the_built_in_address(self):
+        self.serve_config(general=None, game=None)
+        self.assertEqual(self.run_to_end([]), 0)
+        self.assert_installed_and_handed_off()
+        self.assertEqual([r["host"] for r in self.server.requests(INSTALLER_PATH)], ["update.example.com"])
+
+
+class SecondStart(InstallPath):
+    """A player who thinks nothing happened starts the program again: the second start
+    must not race the first with a second download and installer."""
+
+    def test_a_second_start_brings_the_minimised_window_back_and_ends(self):
+        self.server.route(INSTALLER_PATH, hang=True)  # the first run's window stays
+        first = self.start_pdrop()
+        self.wait_for_window()
+        self.display.xdotool("mousemove", str(WINDOW_LEFT + 310), str(WINDOW_TOP + 10), "click", "1")
+        self.assertTrue(self.wait_for_window_gone(), "minimising left the window on the screen")
+        asked = len(self.server.requests())
+        second = self.prefix.start(EXE, [self.base_url()], extra_env=self.env())
+        self.addCleanup(lambda: second.poll() is None and second.kill())
+        self.assertEqual(second.wait(timeout=60), 0)
+        self.wait_for_window(20)
+        self.assertEqual(self.log_lines()[-1], "Already running: its window is brought to the front")
+        self.assertEqual(len(self.server.requests()), asked, "the second start fetched something")
+        self.assertIsNone(first.poll())
+
+
 class RepeatedStarts(InstallPath):
     """Start after start of the install path, each the first program of its prefix's
     session as in a scenario, must show the window: a start that hangs once in many
@@ -590,13 +682,35 @@ if __name__ == "__main__":
     unittest.main()
 
 
+NOT_SHOWN = "The window could not be shown: installing without it"
+
+
 class WithoutADisplay(InstallPath):
-    def test_a_window_the_system_cannot_show_ends_the_program_with_a_log_line(self):
-        # The prefix draws on X, but its display is gone: no window can be made, and the
-        # program must not wait for one that never comes.
+    """The prefix draws on X, but its display is gone: no window can be made. The player
+    still gets the game, and the program ends when the work does, whichever way it went."""
+
+    def setUp(self):
+        super().setUp()
+        # A refused address rather than the freed display number, which a server started
+        # beside this scenario could take over.
         self.prefix.env["DISPLAY"], holder = self.display.stop_for_good()
         self.addCleanup(holder.close)
-        self.assertEqual(self.run_to_end(timeout=120), 0)
-        self.assertIn("The window could not be shown", self.log_lines())
-        self.assertEqual(self.server.requests(INSTALLER_PATH), [])
-        self.assertEqual(self.standins.installer.lines(), [])
+
+    def test_the_install_runs_without_the_window(self):
+        # The stand-in main downloader cannot make its window on the lost display either, so
+        # the installer ends with 1 and no hand-off waits for it.
+        self.assertEqual(self.run_to_end(timeout=120, installer_options="exit=1"), 0)
+        self.assertEqual(self.standins.installer.values("args"), ["/S"])
+        # Wine sometimes reports the showing although nothing reaches the screen: the work
+        # then starts from the show event, as on a display, and still ends the program.
+        lines = [line for line in self.log_lines() if line != NOT_SHOWN]
+        self.assertEqual(lines, ["Start download dazarad.exe, 0", "Executing varari.exe",
+                                 "Download dazarad.exe complete successful"])
+
+    def test_a_failed_round_ends_the_program_as_nobody_can_try_again(self):
+        self.server.route(INSTALLER_PATH, status=503)
+        proc = self.start_pdrop()
+        # Ends without anyone closing anything. Not its exit code: where Wine reported a
+        # showing, its X11 driver may end the process with 1 once it touches the lost display.
+        proc.wait(timeout=120)
+        self.assertEqual([line for line in self.log_lines() if line != NOT_SHOWN], FAILED_ROUND[:-1])

@@ -8,7 +8,7 @@ its name rule and takes every picture."""
 import hashlib
 import unittest
 
-from harness import E2E, EXE, KEYED_EXE, sign_config, signed_installer, trust_user_root
+from harness import E2E, EXE, KEYED_EXE, sign_config, signed_installer, trust_user_root, wait_closing_a_failed_window
 from test_install_path import INSTALLER_PATH, InstallPath, skinned_config
 
 
@@ -29,8 +29,7 @@ class MachineTrust(InstallPath):
         self.standins.installer.path.unlink(missing_ok=True)
         proc = self.prefix.start(exe, [self.base_url()], extra_env=self.env())
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        proc.communicate(timeout=180)
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, self.log, 180), 0)
         return self.log_lines()
 
     def signed_config(self, text=None, vouch=True):

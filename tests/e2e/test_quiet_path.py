@@ -6,7 +6,8 @@ import subprocess
 import time
 import unittest
 
-from harness import EXE, GAME_NUMBER, ONE_REGISTRY_VIEW, PRODUCT, PRODUCT_2010, Scenario, StandIns, wait_for
+from harness import (EXE, GAME_NUMBER, ONE_REGISTRY_VIEW, PRODUCT, PRODUCT_2010, Scenario, StandIns,
+                     wait_closing_a_failed_window, wait_for)
 
 LATEST = "1.6.5.2288"
 GENERAL = f"[forceupdate]\nlatest={LATEST}\n"
@@ -119,9 +120,13 @@ class QuietPath(QuietPathScenario):
         self.assertFalse((self.prefix.drive_c / "software.xml").exists())
 
     def test_lookup_creates_no_uninstall_keys(self):
-        # No copy and no "latest" entry: the quiet path, whose hand-off finds nothing.
+        # No copy and no "latest" entry: the install path, whose installer is not there.
         self.serve_config(general="[ui]\ncaption=x\n")
-        self.assertEqual(self.run_pdrop().returncode, 0)
+        log = self.enable_log()
+        env = dict(self.standins.env(), http_proxy=self.server.url("/"))
+        proc = self.prefix.start(EXE, [self.base_url()], extra_env=env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, log, 120), 0)
         for product in (PRODUCT, PRODUCT_2010):
             self.assertFalse(self.prefix.uninstall_key_exists(product), product)
 
@@ -165,6 +170,20 @@ class QuietPath(QuietPathScenario):
         window = self.standins.main.values("window")[0]
         self.assertEqual(self.log_lines()[-2:], ["Executing " + self.prefix.windows_path(exe),
                                                  f"SendMessage {window}, 5108, {GAME_NUMBER}"])
+
+    def test_a_second_start_during_the_hand_off_lets_the_first_finish(self):
+        self.serve_config(general=GENERAL)
+        exe = self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
+        self.enable_log()
+        env = dict(self.standins.env(main_options="delay=5000"), http_proxy=self.server.url("/"))
+        first = self.prefix.start(EXE, [self.base_url()], extra_env=env)
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        self.assertTrue(wait_for(lambda: self.standins.main.values("args"), 60), "the main downloader never started")
+        self.assertEqual(self.prefix.run(EXE, [self.base_url()], extra_env=env).returncode, 0)
+        self.assertEqual(first.wait(timeout=60), 0)
+        self.assert_handed_off(exe)
+        self.assertIn("Already running: it hands the task over", self.log_lines())
+        self.assertEqual(len(self.server.requests(f"/pdrop2/games/{GAME_NUMBER}.dat")), 1)
 
     def test_main_downloader_that_never_answers_does_not_hold_the_program(self):
         self.serve_config(general=GENERAL)
@@ -215,23 +234,28 @@ class Configuration(Scenario):
         self.standins = StandIns(self.prefix)
         self.server.route("/software2.xml", body=b"<software/>")
 
-    def run_with_proxy(self, args):
+    def run_with_proxy(self, args, timeout=180):
+        """Runs the program to its end; without a copy it installs, and a window left
+        waiting after a failed round is closed. Returns the exit code."""
         env = self.standins.env()
         env["http_proxy"] = self.server.url("/")
-        return self.prefix.run(EXE, args, extra_env=env)
+        log = self.enable_log()
+        proc = self.prefix.start(EXE, args, extra_env=env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return wait_closing_a_failed_window(self.prefix, proc, log, timeout)
 
     def test_only_an_exact_http_prefix_replaces_the_built_in_base(self):
         for argument in ("HTTP://127.0.0.1/other/", " http://127.0.0.1/other/", "https://127.0.0.1/other/"):
             with self.subTest(argument=argument):
                 self.server.reset()
-                self.assertEqual(self.run_with_proxy([argument]).returncode, 0)
+                self.assertEqual(self.run_with_proxy([argument]), 0)
                 hosts = {(r["host"], r["path"]) for r in self.server.requests() if r["path"].endswith(".dat")}
                 self.assertEqual(hosts, {("update.example.com", "/pdrop2/pdrop.dat"),
                                          ("update.example.com", f"/pdrop2/games/{GAME_NUMBER}.dat")})
 
     def test_base_without_trailing_separator_and_with_percent_signs(self):
         base = self.server.url("/cfg%20dir/x")
-        self.assertEqual(self.run_with_proxy([base]).returncode, 0)
+        self.assertEqual(self.run_with_proxy([base]), 0)
         targets = [r["target"] for r in self.server.requests() if r["path"].endswith(".dat")]
         self.assertEqual(len(targets), 2)
         self.assertTrue(targets[0].endswith("/cfg%20dir/xpdrop.dat"), targets)
@@ -244,11 +268,7 @@ class Configuration(Scenario):
         self.serve_config(general=None, game="[forceupdate]\nlatest=9.0.0.0\n0=1\n")
         self.server.route("/download/dazarad.exe", status=404)
         self.standins.install_main_downloader(self.prefix.install_dir(), LATEST)
-        self.enable_log()
-        result = self.prefix.run(EXE, [self.base_url()],
-                                 extra_env=dict(self.standins.env(), http_proxy=self.server.url("/")),
-                                 timeout=180)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.run_with_proxy([self.base_url()]), 0)
         self.assertEqual(self.standins.main.values("message"), [])
 
     def test_silent_server_is_given_up_and_the_run_goes_on(self):
@@ -256,8 +276,7 @@ class Configuration(Scenario):
         self.server.route("/pdrop2/pdrop.dat", hang=True)
         self.server.route(f"/pdrop2/games/{GAME_NUMBER}.dat", body=b"[forceupdate]\r\nlatest=1.0.0.0\r\n")
         self.standins.install_main_downloader(self.prefix.install_dir(), "1.0.0.0")
-        result = self.run_with_proxy([self.base_url()])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.run_with_proxy([self.base_url()]), 0)
         self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])
 
     def test_unreachable_server_keeps_the_built_in_values(self):

@@ -11,7 +11,8 @@ import os
 import time
 import unittest
 
-from harness import EXE, GAME_NUMBER, KEYED_EXE, ONE_REGISTRY_VIEW, Scenario, StandIns, sign_config
+from harness import (EXE, GAME_NUMBER, KEYED_EXE, ONE_REGISTRY_VIEW, Scenario, StandIns, sign_config,
+                     wait_closing_a_failed_window)
 
 INSTALLED = "1.0.0.1"
 NEWER = "[forceupdate]\nlatest=9.0.0.0\n0=1\n"
@@ -38,10 +39,11 @@ class SignedConfiguration(Scenario):
             self.server.route(path, **({"status": 404} if data is None else {"body": data}))
         for record in (self.standins.main, self.standins.installer):
             record.path.unlink(missing_ok=True)
-        self.enable_log()
+        log = self.enable_log()
         env = dict(self.standins.env(), http_proxy=self.server.url("/"))
-        result = self.prefix.run(exe, [self.base_url()], extra_env=env, timeout=180)
-        self.assertEqual(result.returncode, 0)
+        proc = self.prefix.start(exe, [self.base_url()], extra_env=env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        self.assertEqual(wait_closing_a_failed_window(self.prefix, proc, log, 180), 0)
         loaded = bool(self.server.requests("/download/dazarad.exe"))
         if not loaded:
             self.assertEqual(self.standins.main.wait_for("message"), [f"5108 {GAME_NUMBER} 0"])

@@ -15,14 +15,16 @@ MARGIN = 25
 
 
 class HostileServers(InstallPath):
-    """Without its configuration the program finds no "latest" version and takes the quiet
-    path; the game's file names one, so the installer runs only if that file was read."""
+    """Without its configuration the program finds no "latest" version, so the older copy
+    installed counts as current and takes the quiet path; the game's file names a newer one,
+    so the installer runs only if that file was read."""
 
     download_seconds = 10  # the window stays long enough to be seen
 
     def serve_general(self, **answer):
         self.serve_config(general=None, game=skinned_config(self.server))
         self.server.route(GENERAL, **answer)
+        self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2282")
 
     def assert_installer_fetched_within(self, seconds):
         started = time.time()

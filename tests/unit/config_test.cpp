@@ -14,6 +14,7 @@ TEST(Configuration, InitialValues) {
   EXPECT_EQ(config.caption, "\xC0\xBD\xB4\xA8\xCF\xC2\xD4\xD8\xC6\xF7 2010");  // GBK bytes
   EXPECT_EQ(config.progress, "下载速度: %s/s, 剩余时间 %d 秒");
   EXPECT_EQ(config.headerurl, endpoints::DefaultHeaderUrl());
+  EXPECT_EQ(config.failureText, "下载失败，请检查网络连接后点击重试");
   for (const std::string* text :
        {&config.headerImg, &config.backgroundImg, &config.backgroundMask, &config.closeImg, &config.minimizeImg,
         &config.cancel, &config.webLink1URL, &config.webLink1Text, &config.webLink1Color, &config.webLink2URL,
@@ -41,14 +42,14 @@ TEST(Configuration, EveryUiKeyFeedsItsFieldWhateverTheLetterCase) {
   config.LoadFromIniBytes(
       "[UI]\n"
       "HEADERIMG=h\nbackgroundimg=b\nbackgroundMask=m\ncloseImg=c\nminimizeImg=n\ncancel=x\nprogress=p\n"
-      "caption=t\nheaderURL=u\ncaptionColor=#1\ndescriptioncolor=#2\nprogressColor=#3\ndescription=d\n"
+      "caption=t\nheaderURL=u\nFAILURETEXT=f\ncaptionColor=#1\ndescriptioncolor=#2\nprogressColor=#3\ndescription=d\n"
       "Weblink1URL=l1\nWeblink1Text=t1\nWeblink1Color=c1\nwebLink2url=l2\nwebLink2text=t2\nwebLink2color=c2\n"
       "captionx=40\nCAPTIONY=10\nimgHeaderX=9\nimgHeaderY=35\nimgCloseX=1\nimgCloseY=2\nWeblink1X=45\n"
       "Weblink1Y=181\nwebLink2X=3\nwebLink2Y=4\ncloseX=341\ncloseY=-1\ncloseW=48\ncloseH=21\nminimizeX=298\n"
       "minimizeY=5\nminimizeW=47\nminimizeH=20\n");
   EXPECT_EQ(config.headerImg + config.backgroundImg + config.backgroundMask + config.closeImg + config.minimizeImg +
-                config.cancel + config.progress + config.caption + config.headerurl,
-            "hbmcnxptu");
+                config.cancel + config.progress + config.caption + config.headerurl + config.failureText,
+            "hbmcnxptuf");
   EXPECT_EQ(config.CaptionColor + config.descriptionColor + config.ProgressColor + config.description, "#1#2#3d");
   EXPECT_EQ(config.webLink1URL + config.webLink1Text + config.webLink1Color + config.webLink2URL +
                 config.webLink2Text + config.webLink2Color,

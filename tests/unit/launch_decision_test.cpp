@@ -13,9 +13,10 @@ struct DecisionCase {
   bool uninstallFirst;
 };
 
-LaunchFacts Facts(bool testUi, bool latest, bool forced, bool running, bool uninstall) {
+LaunchFacts Facts(bool testUi, bool found, bool latest, bool forced, bool running, bool uninstall) {
   LaunchFacts f;
   f.testUiSwitch = testUi;
+  f.copyFound = found;
   f.installedIsLatest = latest;
   f.updateForced = forced;
   f.mainDownloaderRunning = running;
@@ -25,22 +26,35 @@ LaunchFacts Facts(bool testUi, bool latest, bool forced, bool running, bool unin
 
 TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
   const DecisionCase cases[] = {
-      // testui latest forced running uninstall
-      {"no copy, a latest version configured", Facts(false, false, false, false, false), LaunchPath::kInstall, false},
-      {"current copy", Facts(false, true, false, false, false), LaunchPath::kQuiet, false},
-      {"current copy hands off even when an update is forced", Facts(false, true, true, false, true), LaunchPath::kQuiet, false},
-      {"older copy, running, not forced", Facts(false, false, false, true, false), LaunchPath::kQuiet, false},
-      {"no copy but a main downloader window exists", Facts(false, false, false, true, false), LaunchPath::kQuiet, false},
-      {"older copy, running, forced level 1", Facts(false, false, true, true, false), LaunchPath::kInstall, false},
-      {"older copy, not running", Facts(false, false, false, false, false), LaunchPath::kInstall, false},
-      {"force level 2 with a copy uninstalls first", Facts(false, false, true, true, true), LaunchPath::kInstall, true},
-      {"testui skips the quiet path for a current copy", Facts(true, true, false, true, false), LaunchPath::kInstall, false},
-      {"testui still uninstalls when asked", Facts(true, true, true, false, true), LaunchPath::kInstall, true},
+      // testui found latest forced running uninstall
+      {"no copy, a latest version configured", Facts(false, false, false, false, false, false), LaunchPath::kInstall, false},
+      {"current copy", Facts(false, true, true, false, false, false), LaunchPath::kQuiet, false},
+      {"current copy hands off even when an update is forced", Facts(false, true, true, true, false, true), LaunchPath::kQuiet, false},
+      {"older copy, running, not forced", Facts(false, true, false, false, true, false), LaunchPath::kQuiet, false},
+      {"older copy, running, forced level 1", Facts(false, true, false, true, true, false), LaunchPath::kInstall, false},
+      {"older copy, not running", Facts(false, true, false, false, false, false), LaunchPath::kInstall, false},
+      {"force level 2 with a copy uninstalls first", Facts(false, true, false, true, true, true), LaunchPath::kInstall, true},
+      {"testui skips the quiet path for a current copy", Facts(true, true, true, false, true, false), LaunchPath::kInstall, false},
+      {"testui still uninstalls when asked", Facts(true, true, true, true, false, true), LaunchPath::kInstall, true},
   };
   for (const DecisionCase& c : cases) {
     const LaunchDecision d = DecideLaunch(c.facts);
     EXPECT_EQ(d.path, c.path) << c.name;
     EXPECT_EQ(d.uninstallFirst, c.uninstallFirst) << c.name;
+  }
+}
+
+// No configuration leaves "latest" empty, which the absent copy's "0" equals; a main
+// downloader's window may exist while no copy is found: the hand-off would start
+// nothing, so the install path is the only one that gets the player the game.
+TEST(LaunchDecision, AnAbsentCopyIsNeverCurrent) {
+  const DecisionCase cases[] = {
+      {"versions compare as current", Facts(false, false, true, false, false, false), LaunchPath::kInstall, false},
+      {"a main downloader window exists", Facts(false, false, false, false, true, false), LaunchPath::kInstall, false},
+      {"both", Facts(false, false, true, false, true, false), LaunchPath::kInstall, false},
+  };
+  for (const DecisionCase& c : cases) {
+    EXPECT_EQ(DecideLaunch(c.facts).path, c.path) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "install/browser_win.h"
 #include "install/desktop_shell_win.h"
@@ -175,6 +176,29 @@ TEST_F(ProcessTest, MissingFileIsNotStarted) {
   start.path = folder.Wide("missing.exe");
   Run("", 10000);
   EXPECT_FALSE(started);
+}
+
+// A scanner holds a new program for a moment: the start waits for it, but not for ever.
+TEST_F(ProcessTest, AProgramHeldByAnotherIsStartedOnceLetGo) {
+  platform::FileHandle scanner(CreateFileA(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner) << GetLastError();
+  std::thread letGo([&scanner] {
+    Sleep(1500);
+    scanner.reset();
+  });
+  Run("exit=0", 10000);
+  letGo.join();
+  EXPECT_TRUE(started && ended);
+  EXPECT_EQ(record.Value("exit"), "0");
+}
+
+TEST_F(ProcessTest, AProgramHeldThroughoutIsNotStartedAndTheCauseIsSaid) {
+  platform::FileHandle scanner(CreateFileA(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner) << GetLastError();
+  const install::RightsChoice own{install::StartRights::kOwn, ""};
+  std::string reason;
+  EXPECT_EQ(install::StartWithRights(start, own, nullptr, &reason, nullptr), install::StartRoute::kNotStarted);
+  EXPECT_EQ(reason, "start failed (error 32, tried for 10 s)");
 }
 
 TEST_F(ProcessTest, ProgramOutlivingItsTimeOutIsKilledAndNotASuccess) {

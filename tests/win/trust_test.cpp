@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_settings.h"
@@ -160,7 +161,21 @@ TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   std::string reason;
   EXPECT_FALSE(install::OpenVerifiedProgram(Wide(path), NameOnly(build::kPublisher), held, &reason));
   EXPECT_FALSE(held);
-  EXPECT_EQ(reason, "cannot open the file, error 32");
+  EXPECT_EQ(reason, "cannot open the file, error 32, tried for 10 s");
+}
+
+TEST_F(TrustTest, AFileAScannerHoldsForAMomentIsCheckedOnceLetGo) {
+  const std::string path = Sample("publisher.exe");
+  platform::FileHandle scanner(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner) << GetLastError();
+  std::thread letGo([&scanner] {
+    Sleep(1500);
+    scanner.reset();
+  });
+  platform::FileHandle held;
+  std::string reason;
+  EXPECT_TRUE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, &reason)) << reason;
+  letGo.join();
 }
 
 // The held file is pinned, not the way to it: a program reached through a link or
