@@ -79,7 +79,7 @@ void Application::Restore() {
 }
 
 bool Application::BringOtherRunToFront() {
-  HWND other = ::FindWindowA(kWindowClass, nullptr);
+  HWND other = ::FindWindowW(kWindowClass, nullptr);
   if (!other) return false;
   if (::IsIconic(other)) ::ShowWindow(other, SW_RESTORE);  // its form comes back with it
   // The form, or the cancel question when that is open.

@@ -47,7 +47,7 @@ const char* AcceptProgressLine(LPARAM line) {
 }
 
 bool ReportWorkFailed() {
-  return progressWindow && ::SendMessageA(progressWindow, kWorkFailedMessage, 0,
+  return progressWindow && ::SendMessageW(progressWindow, kWorkFailedMessage, 0,
                                           reinterpret_cast<LPARAM>(&workFailedToken)) != 0;
 }
 

@@ -180,7 +180,7 @@ TEST_F(ProcessTest, MissingFileIsNotStarted) {
 
 // A scanner holds a new program for a moment: the start waits for it, but not for ever.
 TEST_F(ProcessTest, AProgramHeldByAnotherIsStartedOnceLetGo) {
-  platform::FileHandle scanner(CreateFileA(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  platform::FileHandle scanner(CreateFileW(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(scanner) << GetLastError();
   std::thread letGo([&scanner] {
     Sleep(1500);
@@ -193,7 +193,7 @@ TEST_F(ProcessTest, AProgramHeldByAnotherIsStartedOnceLetGo) {
 }
 
 TEST_F(ProcessTest, AProgramHeldThroughoutIsNotStartedAndTheCauseIsSaid) {
-  platform::FileHandle scanner(CreateFileA(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  platform::FileHandle scanner(CreateFileW(start.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(scanner) << GetLastError();
   const install::RightsChoice own{install::StartRights::kOwn, ""};
   std::string reason;

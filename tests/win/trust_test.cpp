@@ -174,7 +174,7 @@ TEST_F(TrustTest, AFileAScannerHoldsForAMomentIsCheckedOnceLetGo) {
   });
   platform::FileHandle held;
   std::string reason;
-  EXPECT_TRUE(install::OpenVerifiedProgram(path, NameOnly(build::kPublisher), held, &reason)) << reason;
+  EXPECT_TRUE(install::OpenVerifiedProgram(Wide(path), NameOnly(build::kPublisher), held, &reason)) << reason;
   letGo.join();
 }
 
