@@ -549,6 +549,14 @@ class Scenario(unittest.TestCase):
         args = [self.base_url()] if args is None else args
         return self.prefix.run(EXE, args, extra_env=extra_env, timeout=timeout)
 
+    def run_pdrop_to_the_end(self, extra_env, timeout=120):
+        """The program run until it ends, in the working folder with the run log, where no
+        copy may be found: the install path then runs, and the window a failed round leaves
+        waiting for the player is closed as the player would. Returns the exit code."""
+        proc = self.prefix.start(EXE, [self.base_url()], extra_env=extra_env)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return wait_closing_a_failed_window(self.prefix, proc, self.prefix.work / "pdrop2.log", timeout)
+
     def log_lines(self):
         data = (self.prefix.work / "pdrop2.log").read_bytes()
         self.assertTrue(data == b"" or data.endswith(b"\r\n"), data)

@@ -458,8 +458,7 @@ class FailedRound(InstallPath):
     def test_the_window_tells_the_failure_and_enter_tries_again(self):
         proc = self.wait_for_the_failure()
         self.assertTrue(wait_for(lambda: self.description_ink() > 50, 10), "no failure text")
-        if Resume.TASKBAR_RECORDED:
-            self.assertEqual(self.standins.taskbar.values("state")[-1], "4")  # the error state
+        self.assertEqual(self.standins.taskbar.values("state")[-1], "4")  # the error state
         found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
         self.assertTrue(found, "no window named by the caption")
         self.serve_installer("publisher")  # the connection is back

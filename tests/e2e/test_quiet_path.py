@@ -80,7 +80,8 @@ class WhereTheCopyIsLookedUp(QuietPathScenario):
         exe = self.standins.install_main_downloader(self.prefix.drive_c / "Games" / "Main Downloader", LATEST)
         self.prefix.set_install_location(PRODUCT, "C:\\Games\\Main Downloader", view="/reg:64")
         self.enable_log()
-        self.assertEqual(self.run_pdrop().returncode, 0)
+        env = dict(self.standins.env(), http_proxy=self.server.url("/"))
+        self.assertEqual(self.run_pdrop_to_the_end(env), 0)
         if ONE_REGISTRY_VIEW:
             self.assert_handed_off(exe)
         else:

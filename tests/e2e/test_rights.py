@@ -173,7 +173,8 @@ class LinksAndStarts(Scenario):
         opens = FileOpens(exe.parent)
         self.addCleanup(opens.close)
         self.enable_log()
-        self.assertEqual(self.run_pdrop().returncode, 0)
+        env = dict(self.standins.env(), http_proxy=self.server.url("/"))
+        self.assertEqual(self.run_pdrop_to_the_end(env), 0)
         self.assertEqual(opens.names(), [])
         self.assertIn("InstallLocation \\\\127.0.0.1\\share\\Main Downloader passed over: it lies on a network drive",
                       self.log_lines())
