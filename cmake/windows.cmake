@@ -49,12 +49,14 @@ product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
-# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables. The
-# whole program is optimised as one piece: split up, each piece keeps its own copies.
+# The shipped programs' link; for 32 bits its own linker script drops the C runtime's
+# unwind tables and packs the tiny runtime tables into .rdata. The whole program is
+# optimised as one piece: split up, each piece keeps its own copies.
 set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s> -Oz -flto-partition=one ${STACK_ALIGNMENT})
-set(DISCARD_UNWIND_TABLES ${CMAKE_SOURCE_DIR}/cmake/discard-unwind-tables.ld)
+set(PRODUCT_LINKER_SCRIPT)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  list(APPEND PRODUCT_LINK -Wl,-T,${DISCARD_UNWIND_TABLES})
+  set(PRODUCT_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/program-i686.ld)
+  list(APPEND PRODUCT_LINK -Wl,-T,${PRODUCT_LINKER_SCRIPT})
 endif()
 
 # The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
@@ -74,7 +76,7 @@ product_code(pdrop2)
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 # The link map tells where the bytes come from (tools/size-breakdown).
 target_link_options(pdrop2 PRIVATE ${PRODUCT_LINK} -Wl,-Map=${CMAKE_BINARY_DIR}/pdrop2.map)
-set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
+set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS "${PRODUCT_LINKER_SCRIPT}")
 
 # The same program with configuration keys, for the demo and the scenarios of signed
 # configuration files: it accepts key1, the publisher kit's demo key site/keys/demo.pem
@@ -128,7 +130,7 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
   product_code(pdrop2-keyed)
   target_link_libraries(pdrop2-keyed PRIVATE pdrop_win)
   target_link_options(pdrop2-keyed PRIVATE ${PRODUCT_LINK})
-  set_target_properties(pdrop2-keyed PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
+  set_target_properties(pdrop2-keyed PROPERTIES LINK_DEPENDS "${PRODUCT_LINKER_SCRIPT}")
 endif()
 
 include(cmake/check.cmake)
