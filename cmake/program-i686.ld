@@ -3,6 +3,8 @@
      .rdata instead of in sections of their own, each padded to a file alignment (1 KB of
      the download). The TLS template stays at the start of its section, as SECREL32
      relocations of TLS data count from there; the loader only reads both.
+   - The link fails on a reference to DLL data that would need patching at start-up: the
+     program leaves the patcher out.
    - Unwind tables are discarded: the program is built without exceptions and unwind
      tables; the only ones left come from the C runtime's own objects, and nothing in the
      program reads them. */
@@ -122,6 +124,7 @@ SECTIONS
   __RUNTIME_PSEUDO_RELOC_LIST_END__ = .;
   ___RUNTIME_PSEUDO_RELOC_LIST__ = . - __rt_psrelocs_size;
   __RUNTIME_PSEUDO_RELOC_LIST__ = . - __rt_psrelocs_size;
+  ASSERT(__rt_psrelocs_size == 0, "a reference to DLL data needs the start-up code's patcher, which the program leaves out (src/app/runtime_support_win.cpp)")
   .pdata BLOCK(__section_alignment__) :
   {
     KEEP(*(.pdata*))

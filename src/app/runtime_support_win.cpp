@@ -45,3 +45,10 @@ void* operator new(std::size_t size) {
   if (memory == nullptr) std::abort();
   return memory;
 }
+
+#if defined(__i386__)
+// The start-up code patches references to data in DLLs that the linker could not import
+// directly. The 32-bit program has none (its linker script fails the link if one
+// appears), so the patcher, with its error printing and section lookup, stays out.
+extern "C" void _pei386_runtime_relocator() {}
+#endif
