@@ -7,6 +7,9 @@ set(PRODUCT_FLAGS -Oz -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
 # clones are local too, so the linker cannot merge them (8 KB of the release exe).
 # Globals set to zero stay out of the file only without data sections on this target.
 list(APPEND PRODUCT_FLAGS -fno-declone-ctor-dtor -fno-ipa-sra -fno-data-sections)
+# A function called once stays a function: inlined into its caller, it only lengthens
+# that caller's live ranges and spills (1.5 KB of the release exe).
+list(APPEND PRODUCT_FLAGS -fno-inline-functions-called-once)
 # The PE linker keeps every unwind table entry and, through it, every function; the
 # 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not. Nor does 32-bit
 # Windows promise any caller more than a 4-byte aligned stack: keeping it 16-byte
