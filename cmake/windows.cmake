@@ -69,8 +69,18 @@ configure_file(src/build_settings_rc.h.in ${CMAKE_BINARY_DIR}/generated/build_se
 add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
   COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini -o ${SAMPLE_CONFIG_GBK}
   DEPENDS ${CMAKE_BINARY_DIR}/generated/sample_config.utf8.ini VERBATIM)
+# The manifest is embedded without its comments and the white space between its tags,
+# which the loader ignores (half a KB of the download at the resources' file alignment).
+set(MANIFEST ${CMAKE_BINARY_DIR}/generated/pdrop2.manifest)
+file(READ res/pdrop2.manifest manifest_text)
+string(REGEX REPLACE "<!--[^>]*-->" "" manifest_text "${manifest_text}")
+string(REGEX REPLACE ">[ \t\r\n]+<" "><" manifest_text "${manifest_text}")
+string(REGEX REPLACE "[ \t]*[\r\n]+[ \t]*" " " manifest_text "${manifest_text}")
+string(STRIP "${manifest_text}" manifest_text)
+file(CONFIGURE OUTPUT ${MANIFEST} CONTENT "${manifest_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/pdrop2.manifest)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
-  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest")
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${MANIFEST}")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936 -I${CMAKE_BINARY_DIR}/generated -I${CMAKE_SOURCE_DIR}/res")
 
 add_executable(pdrop2 WIN32 src/app/entry_win.cpp ${RUNTIME_SUPPORT} ${STATIC_GUARD} res/pdrop2.rc
