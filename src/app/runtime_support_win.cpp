@@ -63,5 +63,9 @@ LPTOP_LEVEL_EXCEPTION_FILTER __mingw_oldexcpt_handler;
 LONG WINAPI _gnu_exception_handler(EXCEPTION_POINTERS* exception) {
   return __mingw_oldexcpt_handler != nullptr ? __mingw_oldexcpt_handler(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
+
+// The runtime's maths error reporter, which prints to a console, is installed only in
+// its debugging set-up, never here; this one keeps the default handling.
+int _matherr(struct _exception*) { return 0; }
 }
 #endif
