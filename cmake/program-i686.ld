@@ -1,8 +1,10 @@
-/* The 32-bit program's link: binutils' own script for pei-i386 (ld --verbose) with two changes.
+/* The 32-bit program's link: binutils' own script for pei-i386 (ld --verbose) with these changes.
    - The TLS template and the C runtime's .CRT tables (tens of bytes) sit at the start of
      .rdata instead of in sections of their own, each padded to a file alignment (1 KB of
      the download). The TLS template stays at the start of its section, as SECREL32
      relocations of TLS data count from there; the loader only reads both.
+   - The few writable globals (about 150 bytes) follow the import tables in .idata, which
+     is writable anyway, instead of filling a .data section padded to 512 bytes.
    - The link fails on a reference to DLL data that would need patching at start-up: the
      program leaves the patcher out.
    - Unwind tables are discarded: the program is built without exceptions and unwind
@@ -76,16 +78,6 @@ SECTIONS
      to include this between __data_start__ and __data_end__, but that
      breaks building the cygwin32 dll.  Instead, we name the section
      ".data_cygwin_nocopy" and explicitly include it after __data_end__. */
-  .data BLOCK(__section_alignment__) :
-  {
-    __data_start__ = . ;
-    *(.data)
-    *(.data2)
-    *(SORT(.data$*))
-    KEEP(*(.jcr))
-    __data_end__ = . ;
-    *(.data_cygwin_nocopy)
-  }
   .rdata BLOCK(__section_alignment__) :
   {
     ___tls_start__ = . ;
@@ -164,6 +156,14 @@ SECTIONS
     __IAT_end__ = .;
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
+    /* The program's few writable globals, after the import tables. */
+    __data_start__ = . ;
+    *(.data)
+    *(.data2)
+    *(SORT(.data$*))
+    KEEP(*(.jcr))
+    __data_end__ = . ;
+    *(.data_cygwin_nocopy)
   }
   .endjunk BLOCK(__section_alignment__) :
   {
