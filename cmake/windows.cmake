@@ -7,6 +7,9 @@ set(PRODUCT_FLAGS -Oz -fno-exceptions -fno-rtti -D__USE_MINGW_ANSI_STDIO=0)
 # clones are local too, so the linker cannot merge them (8 KB of the release exe).
 # Globals set to zero stay out of the file only without data sections on this target.
 list(APPEND PRODUCT_FLAGS -fno-declone-ctor-dtor -fno-ipa-sra -fno-data-sections)
+# A function called once stays a function: inlined into its caller, it only lengthens
+# that caller's live ranges and spills (1.5 KB of the release exe).
+list(APPEND PRODUCT_FLAGS -fno-inline-functions-called-once)
 # The PE linker keeps every unwind table entry and, through it, every function; the
 # 64-bit ABI needs them to unwind longjmp, 32-bit Windows does not. Nor does 32-bit
 # Windows promise any caller more than a 4-byte aligned stack: keeping it 16-byte
@@ -49,12 +52,14 @@ product_code(pdrop_win)
 target_link_libraries(pdrop_win PUBLIC pdrop_core ${KNOWN_DLL_LIBS})
 
 set(STATIC_LINK -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
-# The shipped programs' link; for 32 bits it drops the C runtime's unwind tables. The
-# whole program is optimised as one piece: split up, each piece keeps its own copies.
+# The shipped programs' link; for 32 bits its own linker script drops the C runtime's
+# unwind tables and packs the tiny runtime tables into .rdata. The whole program is
+# optimised as one piece: split up, each piece keeps its own copies.
 set(PRODUCT_LINK ${STATIC_LINK} $<$<CONFIG:MinSizeRel,Release>:-s> -Oz -flto-partition=one ${STACK_ALIGNMENT})
-set(DISCARD_UNWIND_TABLES ${CMAKE_SOURCE_DIR}/cmake/discard-unwind-tables.ld)
+set(PRODUCT_LINKER_SCRIPT)
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  list(APPEND PRODUCT_LINK -Wl,-T,${DISCARD_UNWIND_TABLES})
+  set(PRODUCT_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/program-i686.ld)
+  list(APPEND PRODUCT_LINK -Wl,-T,${PRODUCT_LINKER_SCRIPT})
 endif()
 
 # The sample configuration is kept as UTF-8 in git and embedded as its GBK bytes.
@@ -69,9 +74,20 @@ add_custom_command(OUTPUT ${SAMPLE_CONFIG_GBK}
 add_custom_command(OUTPUT ${RC_SETTINGS_GBK}
   COMMAND iconv -f UTF-8 -t GBK ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h -o ${RC_SETTINGS_GBK}
   DEPENDS ${CMAKE_BINARY_DIR}/generated/build_settings_rc.utf8.h VERBATIM)
+# The manifest is embedded without its comments and the white space between its tags,
+# which the loader ignores (half a KB of the download at the resources' file alignment).
+# The generated folder comes first on the resource compiler's path, so this copy is found.
+set(MANIFEST ${CMAKE_BINARY_DIR}/generated/pdrop2.manifest)
+file(READ ${CMAKE_SOURCE_DIR}/res/pdrop2.manifest manifest_text)
+string(REGEX REPLACE "<!--[^>]*-->" "" manifest_text "${manifest_text}")
+string(REGEX REPLACE ">[ \t\r\n]+<" "><" manifest_text "${manifest_text}")
+string(REGEX REPLACE "[ \t]*[\r\n]+[ \t]*" " " manifest_text "${manifest_text}")
+string(STRIP "${manifest_text}" manifest_text)
+file(CONFIGURE OUTPUT ${MANIFEST} CONTENT "${manifest_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/pdrop2.manifest)
 # Include folders as a property, which CMake quotes: a clone's path may hold a space.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/pdrop2.rc PROPERTIES
-  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${CMAKE_SOURCE_DIR}/res/pdrop2.manifest"
+  OBJECT_DEPENDS "${SAMPLE_CONFIG_GBK};${RC_SETTINGS_GBK};${PDROP_ICON};${MANIFEST}"
   INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/generated;${CMAKE_SOURCE_DIR}/res")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 936")
 
@@ -81,7 +97,7 @@ product_code(pdrop2)
 target_link_libraries(pdrop2 PRIVATE pdrop_win)
 # The link map tells where the bytes come from (tools/size-breakdown).
 target_link_options(pdrop2 PRIVATE ${PRODUCT_LINK} -Wl,-Map=${CMAKE_BINARY_DIR}/pdrop2.map)
-set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
+set_target_properties(pdrop2 PROPERTIES LINK_DEPENDS "${PRODUCT_LINKER_SCRIPT}")
 
 # The same program with configuration keys, for the demo and the scenarios of signed
 # configuration files: it accepts key1, the publisher kit's demo key keys/demo.pem
@@ -135,7 +151,7 @@ if(PDROP_KEYED_TEST_PROGRAM AND NOT PDROP_PROGRAM)
   product_code(pdrop2-keyed)
   target_link_libraries(pdrop2-keyed PRIVATE pdrop_win)
   target_link_options(pdrop2-keyed PRIVATE ${PRODUCT_LINK})
-  set_target_properties(pdrop2-keyed PROPERTIES LINK_DEPENDS ${DISCARD_UNWIND_TABLES})
+  set_target_properties(pdrop2-keyed PROPERTIES LINK_DEPENDS "${PRODUCT_LINKER_SCRIPT}")
 endif()
 
 include(cmake/check.cmake)

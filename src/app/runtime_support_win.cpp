@@ -1,4 +1,4 @@
-// The program's own share of the C++ runtime, linked into the program only (never into
+// The program's own share of the C and C++ runtimes, linked into the program only (never into
 // the test binaries, which rely on exceptions).
 //
 // The program is built without exceptions, so the standard library's error paths end the
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 #include <bits/functexcept.h>  // declares the std::__throw_* helpers
+
+#include <windows.h>
 
 namespace std {
 
@@ -45,3 +47,25 @@ void* operator new(std::size_t size) {
   if (memory == nullptr) std::abort();
   return memory;
 }
+
+#if defined(__i386__)
+// The start-up code patches references to data in DLLs that the linker could not import
+// directly. The 32-bit program has none (its linker script fails the link if one
+// appears), so the patcher, with its error printing and section lookup, stays out.
+extern "C" void _pei386_runtime_relocator() {}
+
+// The start-up code installs this as the last-chance exception filter. The runtime's own
+// turns a crash into a C signal for a handler set with signal(), which nothing in the
+// program sets; then, as here, it hands the crash to the filter that was there before
+// (if any) and otherwise to the system.
+extern "C" {
+LPTOP_LEVEL_EXCEPTION_FILTER __mingw_oldexcpt_handler;
+LONG WINAPI _gnu_exception_handler(EXCEPTION_POINTERS* exception) {
+  return __mingw_oldexcpt_handler != nullptr ? __mingw_oldexcpt_handler(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The runtime's maths error reporter, which prints to a console, is installed only in
+// its debugging set-up, never here; this one keeps the default handling.
+int _matherr(struct _exception*) { return 0; }
+}
+#endif

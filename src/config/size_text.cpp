@@ -2,23 +2,25 @@
 
 
 std::string FormatSize(int64_t bytes) {
-  constexpr int64_t kKilo = 1024;
-  constexpr int64_t kMega = kKilo * 1024;
-  constexpr int64_t kGiga = kMega * 1024;
-  int64_t divisor = kGiga;
+  int shift = 30;
   const char* unit = "GB";
-  if (bytes < kMega) {
-    divisor = kKilo;
+  if (bytes < (int64_t{1} << 20)) {
+    shift = 10;
     unit = "KB";
-  } else if (bytes < kGiga) {
-    divisor = kMega;
+  } else if (bytes < (int64_t{1} << 30)) {
+    shift = 20;
     unit = "MB";
   }
   if (bytes < 0) bytes = 0;
-  // Tenths rounded half up on the exact quotient; split first so that
-  // count * 10 cannot overflow for the largest counts.
-  const int64_t whole = bytes / divisor;
-  const int64_t rest = bytes % divisor;
-  const int64_t tenths = whole * 10 + (rest * 10 + divisor / 2) / divisor;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + unit;
+  // Tenths rounded half up on the exact quotient. The units are powers of two, so
+  // shifts divide: 32-bit code would call library routines for 64-bit division.
+  const uint64_t count = static_cast<uint64_t>(bytes);
+  const uint64_t unitBytes = uint64_t{1} << shift;
+  uint64_t whole = count >> shift;
+  auto tenths = static_cast<unsigned>(((count & (unitBytes - 1)) * 10 + unitBytes / 2) >> shift);
+  if (tenths == 10) {  // 0.95 and up round to the next whole
+    ++whole;
+    tenths = 0;
+  }
+  return std::to_string(whole) + "." + std::to_string(tenths) + " " + unit;
 }

@@ -4,7 +4,6 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
@@ -187,7 +186,11 @@ class PerformanceClock final : public PaceClock {
     ::QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency_.QuadPart);
   }
-  void SleepMs(double milliseconds) override { ::Sleep(static_cast<DWORD>(std::ceil(milliseconds))); }
+  // Rounded up to whole milliseconds; the pauses asked for are positive and short.
+  void SleepMs(double milliseconds) override {
+    const auto whole = static_cast<DWORD>(milliseconds);
+    ::Sleep(whole < milliseconds ? whole + 1 : whole);
+  }
 
  private:
   LARGE_INTEGER frequency_;
