@@ -9,18 +9,12 @@
 
 #include "install/session_user_win.h"
 #include "platform/com_win.h"
+#include "platform/token_win.h"
 
 namespace install {
 namespace {
 
-// The token's information of class `kind`, or an empty buffer.
-std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
-  DWORD size = 0;
-  ::GetTokenInformation(token, kind, nullptr, 0, &size);
-  std::vector<BYTE> data(size);
-  if (size == 0 || !::GetTokenInformation(token, kind, data.data(), size, &size)) data.clear();
-  return data;
-}
+using platform::TokenInformation;
 
 TokenElevation ElevationOf(HANDLE token) {
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "platform/system_library_win.h"
+#include "platform/token_win.h"
 
 namespace install {
 namespace {
 
-std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
-  DWORD size = 0;
-  ::GetTokenInformation(token, kind, nullptr, 0, &size);
-  std::vector<BYTE> data(size);
-  if (size == 0 || !::GetTokenInformation(token, kind, data.data(), size, &size)) data.clear();
-  return data;
-}
-
-PSID UserSid(const std::vector<BYTE>& user) {
-  return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-}
+using platform::TokenInformation;
+using platform::UserSid;
 
 // One text the session holds (its user's name or domain); empty when it cannot be read.
 std::wstring SessionText(const platform::SystemLibrary& wts, WTS_INFO_CLASS kind) {
