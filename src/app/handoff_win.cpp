@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "install/lookup_win.h"
-#include "install/maintenance_win.h"
-#include "install/run_log_win.h"
-#include "install/trust_win.h"
+#include "install/copy/lookup_win.h"
+#include "install/copy/maintenance_win.h"
+#include "platform/run_log_win.h"
+#include "install/trust/trust_win.h"
 #include "platform/text_win.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "install/lookup_win.h"
-#include "install/process_win.h"
+#include "install/copy/lookup_win.h"
+#include "install/process/process_win.h"
 
 inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
 inline constexpr wchar_t kMainDownloaderWindowClassW[] = L"Tkvna_downloader_MsgWin";

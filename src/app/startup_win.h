@@ -9,7 +9,7 @@
 
 #include "config/config_keys.h"
 #include "config/configuration.h"
-#include "install/staging_folder_win.h"
+#include "install/staging/staging_folder_win.h"
 #include "net/transfer_watch.h"
 
 // Returns the configuration for the install path, after removing the old copy when the

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "config/ascii_case.h"
-#include "install/url_check.h"
+#include "install/browser/url_check.h"
 #include "ui/image_decoders.h"
 
 namespace check {

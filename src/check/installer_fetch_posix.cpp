@@ -16,7 +16,7 @@
 #include "check/fetch_posix.h"
 #include "check/installer_check.h"
 #include "config/ascii_case.h"
-#include "install/certificate_table.h"
+#include "install/trust/certificate_table.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 
 #include "build_settings.h"
 #include "check/installer_check.h"
-#include "install/trust_win.h"
+#include "install/trust/trust_win.h"
 #include "net/http_win.h"
 
 namespace check {

@@ -5,7 +5,7 @@
 
 #include "build_settings.h"
 #include "config/template_format.h"
-#include "install/browser_win.h"
+#include "install/browser/browser_win.h"
 #include "platform/text_win.h"
 #include "ui/progress_display_win.h"
 #include "ui/progress_math.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "install/run_log_win.h"
+#include "platform/run_log_win.h"
 #include "net/http_win.h"
 #include "platform/sha256.h"
 #include "ui/image_decoders.h"

@@ -1,7 +1,7 @@
 // Any bytes as a program file whose certificate table is checked.
 #include <cstring>
 
-#include "install/certificate_table.h"
+#include "install/trust/certificate_table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The certificate table's layout on small synthetic program images.
-#include "install/certificate_table.h"
+#include "install/trust/certificate_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/publisher_pins.h"
+#include "install/trust/publisher_pins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/start_rights.h"
+#include "install/rights/start_rights.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/trust_verdict.h"
+#include "install/trust/trust_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where the browser is taken from, and what opening a link starts, in the test prefix's
 // real registry and Program Files folder.
-#include "install/browser_win.h"
+#include "install/browser/browser_win.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

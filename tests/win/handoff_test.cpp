@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "install/run_log_win.h"
+#include "platform/run_log_win.h"
 #include "standin_fixture.h"
 
 namespace {

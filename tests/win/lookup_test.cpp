@@ -1,9 +1,9 @@
 // Finding the installed main downloader in the test prefix's real folders and registry.
-#include "install/lookup_win.h"
+#include "install/copy/lookup_win.h"
 
 #include <gtest/gtest.h>
 
-#include "install/process_win.h"
+#include "install/process/process_win.h"
 #include "standin_fixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The uninstaller run and the software list refresh, against the stand-in uninstaller
 // and the local test HTTP server.
-#include "install/maintenance_win.h"
+#include "install/copy/maintenance_win.h"
 
 #include <gtest/gtest.h>
 
-#include "install/run_log_win.h"
+#include "platform/run_log_win.h"
 #include "standin_fixture.h"
 #include "test_server_client.h"
 

@@ -1,5 +1,5 @@
 // Starting real programs (the stand-in uninstaller and browser) under Wine.
-#include "install/process_win.h"
+#include "install/process/process_win.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "install/browser_win.h"
-#include "install/desktop_shell_win.h"
+#include "install/browser/browser_win.h"
+#include "install/rights/desktop_shell_win.h"
 #include "standin_fixture.h"
 
 namespace {

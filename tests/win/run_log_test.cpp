@@ -1,5 +1,5 @@
 // The run log against real files.
-#include "install/run_log_win.h"
+#include "platform/run_log_win.h"
 
 #include <gtest/gtest.h>
 

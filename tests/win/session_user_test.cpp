@@ -1,6 +1,6 @@
 // Who is at the session and the unelevated process of ours, as the test prefix has them:
 // Wine signs its one user in at the session, and its processes run unelevated.
-#include "install/session_user_win.h"
+#include "install/rights/session_user_win.h"
 
 #include <gtest/gtest.h>
 

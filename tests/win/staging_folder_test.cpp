@@ -1,6 +1,6 @@
 // The staging folder's protection, life and refusal of links, in the test prefix. Wine
 // does not enforce access lists, so the list is read back rather than tried.
-#include "install/staging_folder_win.h"
+#include "install/staging/staging_folder_win.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>

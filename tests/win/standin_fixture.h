@@ -14,7 +14,7 @@
 
 #include "../../tools/standins/file_version_patch.h"
 #include "../../tools/standins/standin_common.h"
-#include "install/lookup_win.h"
+#include "install/copy/lookup_win.h"
 #include "temp_folder.h"
 
 namespace fixture {

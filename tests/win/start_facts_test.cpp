@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "install/desktop_shell_win.h"
-#include "install/folder_rights_win.h"
+#include "install/rights/desktop_shell_win.h"
+#include "install/rights/folder_rights_win.h"
 #include "platform/unique_handle_win.h"
 #include "standin_fixture.h"
 

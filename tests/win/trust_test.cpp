@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "install/chain_warm_up_win.h"
-#include "install/machine_chain_win.h"
-#include "install/trust_win.h"
+#include "install/trust/chain_warm_up_win.h"
+#include "install/trust/machine_chain_win.h"
+#include "install/trust/trust_win.h"
 #include "platform/unique_handle_win.h"
 #include "standin_fixture.h"
 

@@ -1,17 +1,17 @@
-#include "install/maintenance_win.h"
+#include "install/copy/maintenance_win.h"
 
 #include <windows.h>
 
 #include "build_settings.h"
 #include "config/endpoints.h"
-#include "install/desktop_shell_win.h"
-#include "install/folder_rights_win.h"
-#include "install/lookup_win.h"
-#include "install/pinned_folder_win.h"
-#include "install/process_win.h"
-#include "install/run_log_win.h"
-#include "install/staging_folder_win.h"
-#include "install/trust_win.h"
+#include "install/rights/desktop_shell_win.h"
+#include "install/rights/folder_rights_win.h"
+#include "install/copy/lookup_win.h"
+#include "install/copy/pinned_folder_win.h"
+#include "install/process/process_win.h"
+#include "platform/run_log_win.h"
+#include "install/staging/staging_folder_win.h"
+#include "install/trust/trust_win.h"
 #include "net/http_win.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "install/trust_win.h"
+#include "install/trust/trust_win.h"
 
 #include <windows.h>
 // wincrypt.h before wintrust.h: the lean windows.h leaves it out.
@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "install/certificate_table.h"
-#include "install/drive_path.h"
-#include "install/machine_chain_win.h"
-#include "install/trust_verdict.h"
+#include "install/trust/certificate_table.h"
+#include "install/trust/drive_path.h"
+#include "install/trust/machine_chain_win.h"
+#include "install/trust/trust_verdict.h"
 #include "platform/busy_file_win.h"
 #include "platform/gbk_text.h"
 #include "platform/system_library_win.h"

@@ -1,4 +1,4 @@
-#include "install/chain_warm_up_win.h"
+#include "install/trust/chain_warm_up_win.h"
 
 #include <wincrypt.h>
 

@@ -1,6 +1,6 @@
 // For the chain's time limit on fetching a root.
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
-#include "install/machine_chain_win.h"
+#include "install/trust/machine_chain_win.h"
 
 #include "platform/sha256.h"
 #include "platform/system_library_win.h"

@@ -1,4 +1,4 @@
-#include "install/lookup_win.h"
+#include "install/copy/lookup_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "install/desktop_shell_win.h"
-#include "install/folder_rights_win.h"
-#include "install/run_log_win.h"
-#include "install/trust_win.h"
+#include "install/rights/desktop_shell_win.h"
+#include "install/rights/folder_rights_win.h"
+#include "platform/run_log_win.h"
+#include "install/trust/trust_win.h"
 #include "platform/registry_win.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"

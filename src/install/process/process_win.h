@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "install/start_rights.h"
+#include "install/rights/start_rights.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {

@@ -1,4 +1,4 @@
-#include "install/drive_path.h"
+#include "install/trust/drive_path.h"
 
 namespace install {
 namespace {

@@ -1,4 +1,4 @@
-#include "install/certificate_table.h"
+#include "install/trust/certificate_table.h"
 
 namespace install {
 namespace {

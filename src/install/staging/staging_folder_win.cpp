@@ -1,4 +1,4 @@
-#include "install/staging_folder_win.h"
+#include "install/staging/staging_folder_win.h"
 
 #include <aclapi.h>
 #include <sddl.h>

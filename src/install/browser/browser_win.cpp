@@ -1,11 +1,11 @@
-#include "install/browser_win.h"
+#include "install/browser/browser_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
 #include <knownfolders.h>
 
-#include "install/process_win.h"
-#include "install/url_check.h"
+#include "install/process/process_win.h"
+#include "install/browser/url_check.h"
 #include "platform/registry_win.h"
 #include "platform/unique_handle_win.h"
 

@@ -1,4 +1,4 @@
-#include "install/desktop_shell_win.h"
+#include "install/rights/desktop_shell_win.h"
 
 #include <exdisp.h>
 #include <shldisp.h>
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "install/session_user_win.h"
+#include "install/rights/session_user_win.h"
 #include "platform/com_win.h"
 #include "platform/token_win.h"
 

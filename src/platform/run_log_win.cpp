@@ -1,4 +1,4 @@
-#include "install/run_log_win.h"
+#include "platform/run_log_win.h"
 
 #include <windows.h>
 

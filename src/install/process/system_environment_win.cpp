@@ -1,4 +1,4 @@
-#include "install/system_environment_win.h"
+#include "install/process/system_environment_win.h"
 
 #include <windows.h>
 #include <knownfolders.h>

@@ -1,4 +1,4 @@
-#include "install/pinned_folder_win.h"
+#include "install/copy/pinned_folder_win.h"
 
 #include <winternl.h>
 

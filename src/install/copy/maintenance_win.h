@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "install/staging_folder_win.h"
+#include "install/staging/staging_folder_win.h"
 
 // Runs "uninst.exe" from `dir` (the copy's folder, ending in "\") hidden with " /S" and
 // waits for it at most a minute, when it is the publisher's signed program; it works in

@@ -1,11 +1,11 @@
-#include "install/process_win.h"
+#include "install/process/process_win.h"
 
 #include <string>
 #include <vector>
 
-#include "install/desktop_shell_win.h"
-#include "install/folder_rights_win.h"
-#include "install/system_environment_win.h"
+#include "install/rights/desktop_shell_win.h"
+#include "install/rights/folder_rights_win.h"
+#include "install/process/system_environment_win.h"
 #include "platform/busy_file_win.h"
 #include "platform/text_win.h"
 

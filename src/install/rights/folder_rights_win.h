@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "install/start_rights.h"
+#include "install/rights/start_rights.h"
 
 namespace install {
 

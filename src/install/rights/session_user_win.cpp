@@ -1,4 +1,4 @@
-#include "install/session_user_win.h"
+#include "install/rights/session_user_win.h"
 
 #include <tlhelp32.h>
 #include <wtsapi32.h>

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "install/publisher_pins.h"
+#include "install/trust/publisher_pins.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {

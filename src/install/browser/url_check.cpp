@@ -1,4 +1,4 @@
-#include "install/url_check.h"
+#include "install/browser/url_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "install/folder_rights_win.h"
+#include "install/rights/folder_rights_win.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/trust_win.h"
+#include "install/trust/trust_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
