@@ -47,8 +47,12 @@ target_compile_definitions(unit_tests PRIVATE PDROP_TEST_DATA="${CMAKE_SOURCE_DI
 include(GoogleTest)
 gtest_discover_tests(unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
 
-# Includes run one way: app -> ui -> install -> config -> net -> platform.
+# Includes run one way: app -> ui -> install -> config -> net -> platform, and down the
+# rooms of install/.
 add_test(NAME static.layers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_layers.py ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME static.layers_rule COMMAND python3 -m unittest -v test_check_layers
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/static)
+set_tests_properties(static.layers_rule PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 add_test(NAME static.tls_strict COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_tls_strict.py ${CMAKE_SOURCE_DIR}/src)
 add_test(NAME static.size_breakdown COMMAND python3 -m unittest -v test_size_breakdown
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/static)
