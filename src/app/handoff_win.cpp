@@ -7,8 +7,8 @@
 #include "build_settings.h"
 #include "install/copy/lookup_win.h"
 #include "install/copy/maintenance_win.h"
-#include "platform/run_log_win.h"
 #include "install/trust/trust_win.h"
+#include "platform/run_log_win.h"
 #include "platform/text_win.h"
 
 namespace {

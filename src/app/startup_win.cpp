@@ -8,10 +8,10 @@
 #include "app/program_args_win.h"
 #include "build_settings.h"
 #include "config/remote_config_win.h"
-#include "install/trust/chain_warm_up_win.h"
 #include "install/copy/lookup_win.h"
-#include "platform/run_log_win.h"
 #include "install/copy/maintenance_win.h"
+#include "install/trust/chain_warm_up_win.h"
+#include "platform/run_log_win.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/run_log_win.h"
 #include "net/http_win.h"
+#include "platform/run_log_win.h"
 #include "platform/sha256.h"
 #include "ui/image_decoders.h"
 

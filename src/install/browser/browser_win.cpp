@@ -4,8 +4,8 @@
 #include <shlobj.h>
 #include <knownfolders.h>
 
-#include "install/process/process_win.h"
 #include "install/browser/url_check.h"
+#include "install/process/process_win.h"
 #include "platform/registry_win.h"
 #include "platform/unique_handle_win.h"
 

@@ -4,15 +4,15 @@
 
 #include "build_settings.h"
 #include "config/endpoints.h"
-#include "install/rights/desktop_shell_win.h"
-#include "install/rights/folder_rights_win.h"
 #include "install/copy/lookup_win.h"
 #include "install/copy/pinned_folder_win.h"
 #include "install/process/process_win.h"
-#include "platform/run_log_win.h"
+#include "install/rights/desktop_shell_win.h"
+#include "install/rights/folder_rights_win.h"
 #include "install/staging/staging_folder_win.h"
 #include "install/trust/trust_win.h"
 #include "net/http_win.h"
+#include "platform/run_log_win.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "install/process/system_environment_win.h"
 #include "install/rights/desktop_shell_win.h"
 #include "install/rights/folder_rights_win.h"
-#include "install/process/system_environment_win.h"
 #include "platform/busy_file_win.h"
 #include "platform/text_win.h"
 
