@@ -107,15 +107,15 @@ void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) 
 
 bool IsMainDownloaderRunning() { return detail::MainDownloaderFinder().Find() != nullptr; }
 
-HWND HandOff(int taskCode) { return HandOff(taskCode, FindInstalledCopy()); }
+HWND HandOff(int taskCode) { return HandOff(taskCode, install::FindInstalledCopy()); }
 
-HWND HandOff(int taskCode, InstalledCopy copy) {
-  return detail::HandOffWith(taskCode, std::move(copy), {}, RefreshSoftwareList, install::StartAsDesktopUser);
+HWND HandOff(int taskCode, install::InstalledCopy copy) {
+  return detail::HandOffWith(taskCode, std::move(copy), {}, install::RefreshSoftwareList, install::StartAsDesktopUser);
 }
 
 namespace detail {
 
-HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
+HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
                  Starter start) {
   if (!copy.found()) return nullptr;
   refreshSoftwareList();
@@ -133,7 +133,7 @@ HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings
   copy.held.reset();
   HWND window = nullptr;
   if (route == install::StartRoute::kNotStarted) {
-    WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " not started: " + reason);
+    WriteLog(kLogFileName, std::string(install::kMainDownloaderExe) + " not started: " + reason);
     // No window of ours can come, so there is no wait; a checked main downloader that
     // already runs still gets the game.
     window = MainDownloaderFinder().Find();

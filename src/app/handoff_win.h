@@ -29,7 +29,7 @@ bool IsMainDownloaderRunning();
 // started from it, or one whose program passes that check, receives the task.
 HWND HandOff(int taskCode);
 // The same for a copy already found and checked, which is let go once started.
-HWND HandOff(int taskCode, InstalledCopy copy);
+HWND HandOff(int taskCode, install::InstalledCopy copy);
 
 namespace detail {
 
@@ -63,7 +63,7 @@ class MainDownloaderFinder {
 using Starter = install::StartRoute (*)(install::ProgramStart, std::string* reason, platform::KernelHandle* process);
 
 // HandOff with its waits, its software list refresh and its start given; for tests.
-HWND HandOffWith(int taskCode, InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
+HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
                  Starter start = install::StartAsDesktopUser);
 
 }  // namespace detail

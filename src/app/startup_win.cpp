@@ -15,7 +15,7 @@
 
 namespace {
 
-LaunchFacts GatherFacts(const Configuration& config, const InstalledCopy& copy, const std::string& installedVersion,
+LaunchFacts GatherFacts(const Configuration& config, const install::InstalledCopy& copy, const std::string& installedVersion,
                         const std::vector<std::string>& args) {
   LaunchFacts facts;
   facts.testUiSwitch = HasSwitch(args, "testui", EqualIgnoringCase);
@@ -42,7 +42,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
     WriteLog(kLogFileName, refusal);
   }
   // Checked once and held: the quiet path starts exactly the file whose version it read.
-  InstalledCopy copy = FindInstalledCopy();
+  install::InstalledCopy copy = install::FindInstalledCopy();
   chainEngine.Wait();
   const std::string installedVersion = copy.Version();
 
@@ -52,7 +52,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
     ::ExitProcess(0);
   }
   const std::wstring dir = copy.Folder();
-  copy = InstalledCopy();  // the uninstaller and the installer replace it
-  if (decision.uninstallFirst && !dir.empty()) RunUninstaller(dir, uninstallerFolder);
+  copy = install::InstalledCopy();  // the uninstaller and the installer replace it
+  if (decision.uninstallFirst && !dir.empty()) install::RunUninstaller(dir, uninstallerFolder);
   return config;
 }

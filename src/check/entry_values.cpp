@@ -99,7 +99,7 @@ std::string ColorTextOf(uint32_t packedBgr) {
   return text;
 }
 
-bool IsOpenableWebAddress(std::string_view address) { return !BrowserSafeUrl(address).empty(); }
+bool IsOpenableWebAddress(std::string_view address) { return !install::BrowserSafeUrl(address).empty(); }
 
 std::string_view PictureExtension(std::string_view address) { return ImageExtension(address); }
 

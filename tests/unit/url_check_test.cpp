@@ -32,7 +32,7 @@ const UrlCase kCases[] = {
 };
 
 TEST(BrowserSafeUrl, TableOfAddresses) {
-  for (const UrlCase& c : kCases) EXPECT_EQ(BrowserSafeUrl(c.url), c.expected) << c.name;
+  for (const UrlCase& c : kCases) EXPECT_EQ(install::BrowserSafeUrl(c.url), c.expected) << c.name;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class HandOffTest : public ::testing::Test {
 
   HWND HandOffWithOptions(const std::string& options, const detail::HandOffTimings& timings) {
     ScopedEnvironment settings("PDROP_STANDIN_MAIN", options);
-    return detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh);
+    return detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh);
   }
 
   std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
@@ -68,7 +68,7 @@ class HandOffTest : public ::testing::Test {
 std::string HandleText(HWND window) { return std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(window))); }
 
 TEST_F(HandOffTest, LateWindowReceivesTheTask) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   HWND window = HandOffWithOptions("delay=1500", Timings());
 
@@ -85,7 +85,7 @@ TEST_F(HandOffTest, LateWindowReceivesTheTask) {
 }
 
 TEST_F(HandOffTest, CopyUnderSecondProductNameIsLaunched) {
-  fixture::InstalledCopy copy(kProductName2010, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName2010, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   HWND window = HandOffWithOptions("", Timings());
   ASSERT_NE(window, nullptr);
@@ -95,7 +95,7 @@ TEST_F(HandOffTest, CopyUnderSecondProductNameIsLaunched) {
 }
 
 TEST_F(HandOffTest, WindowThatNeverAppearsIsGivenUp) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   detail::HandOffTimings timings = Timings();
   timings.windowWaitLimitMs = 1000;
@@ -114,12 +114,12 @@ TEST_F(HandOffTest, WindowThatNeverAppearsIsGivenUp) {
 
 TEST_F(HandOffTest, NoInstalledCopyLaunchesAndLogsNothing) {
   // A folder that lacks the program does not count either.
-  std::string leftover = fixture::ProductFolder(kProductName);
+  std::string leftover = fixture::ProductFolder(install::kProductName);
   ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
 
   DWORD start = GetTickCount();
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh), nullptr);
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh), nullptr);
   EXPECT_EQ(HandOff(kTaskCode), nullptr);
   EXPECT_LT(GetTickCount() - start, 1000u);
   EXPECT_EQ(refreshCalls, 0);
@@ -129,14 +129,14 @@ TEST_F(HandOffTest, NoInstalledCopyLaunchesAndLogsNothing) {
 // Any unelevated process can write the per-user folder: a copy that is not the
 // publisher's signed program is never started, and the next candidate is tried.
 TEST_F(HandOffTest, UnsignedCopyIsPassedOverAndNeverStarted) {
-  fixture::InstalledCopy planted(kProductName, "9.9.9.9", fixture::Signed::kNot);
+  fixture::InstalledCopy planted(install::kProductName, "9.9.9.9", fixture::Signed::kNot);
   ASSERT_TRUE(planted.ok());
   EXPECT_EQ(HandOffWithOptions("", Timings()), nullptr);
   EXPECT_EQ(refreshCalls, 0);
   EXPECT_TRUE(record.Values("pid").empty()) << "the unsigned copy ran";
   EXPECT_EQ(Log(), std::vector<std::string>{"varari.exe refused: unsigned"});
 
-  fixture::InstalledCopy signedCopy(kProductName2010, "1.0.0.1");
+  fixture::InstalledCopy signedCopy(install::kProductName2010, "1.0.0.1");
   ASSERT_TRUE(signedCopy.ok());
   ASSERT_NE(HandOffWithOptions("", Timings()), nullptr);
   EXPECT_EQ(record.Values("exe"), std::vector<std::string>{signedCopy.exe()});
@@ -145,9 +145,9 @@ TEST_F(HandOffTest, UnsignedCopyIsPassedOverAndNeverStarted) {
 // The copy is held from the check until it has started: nobody can swap the file in
 // between, and once started it is an ordinary file again.
 TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
-  fixture::InstalledCopy installed(kProductName, "1.0.0.1");
+  fixture::InstalledCopy installed(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(installed.ok());
-  InstalledCopy copy = FindInstalledCopy();
+  install::InstalledCopy copy = install::FindInstalledCopy();
   ASSERT_TRUE(copy.found());
   EXPECT_FALSE(DeleteFileW(copy.exe.c_str()));
   EXPECT_FALSE(MoveFileW(copy.exe.c_str(), (copy.exe + L".old").c_str()));
@@ -164,10 +164,10 @@ install::StartRoute RefuseToStart(install::ProgramStart, std::string* reason, pl
 
 // Nothing started means no window can come: the hand-off ends at once, saying why.
 TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   const DWORD start = GetTickCount();
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
   EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
                                              "varari.exe not started: the desktop shell runs as another user"}));
@@ -176,7 +176,7 @@ TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
 // A start refused (here: the copy lies where the desktop's user cannot reach it) while a
 // checked main downloader already runs: that one gets the task at once, without a wait.
 TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   {
     ScopedEnvironment settings("PDROP_STANDIN_MAIN", "lifetime=20000");
@@ -186,7 +186,7 @@ TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
   }
   ASSERT_TRUE(record.WaitFor("window", 10000));
   const DWORD start = GetTickCount();
-  HWND window = detail::HandOffWith(kTaskCode, FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
+  HWND window = detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
   EXPECT_LT(GetTickCount() - start, 2000u);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(record.Value("window"), HandleText(window));
@@ -234,7 +234,7 @@ TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
   EXPECT_EQ(log[0].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
       << log[0];
 
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
   HWND window = HandOffWithOptions("", Timings());
@@ -261,14 +261,14 @@ install::StartRoute StartedThroughShell(install::ProgramStart, std::string*, pla
 }
 
 TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   Squatter squatter;
   ASSERT_NE(squatter.window, nullptr);
   detail::HandOffTimings timings = Timings();
   timings.windowWaitLimitMs = 500;
 
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
             squatter.window);
   EXPECT_EQ(Squatter::received, 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
@@ -276,7 +276,7 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
 
   Squatter::received = 0;
   ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
+  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
             nullptr);
   EXPECT_EQ(Squatter::received, 0);
   const std::vector<std::string> log = Log();
@@ -286,7 +286,7 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
 }
 
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   detail::HandOffTimings timings = Timings();
   timings.sendTimeoutMs = 1000;

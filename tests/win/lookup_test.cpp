@@ -37,39 +37,39 @@ std::ostream& operator<<(std::ostream& out, const Found& f) {
   return out << "exe " << f.exe << ", folder " << f.folder << ", version " << f.version;
 }
 Found Lookup() {
-  const ::InstalledCopy copy = FindInstalledCopy();
+  const install::InstalledCopy copy = install::FindInstalledCopy();
   return {platform::Narrow(copy.exe), platform::Narrow(copy.Folder()), copy.Version()};
 }
 
 TEST_F(LookupTest, NoCopyFindsNothingAndCreatesNoKeys) {
   EXPECT_EQ(Lookup(), (Found{"", "", "0"}));
-  for (const char* product : {kProductName, kProductName2010}) {
-    EXPECT_EQ(platform::Narrow(FindInstallDir(product)), "");
+  for (const char* product : {install::kProductName, install::kProductName2010}) {
+    EXPECT_EQ(platform::Narrow(install::FindInstallDir(product)), "");
     EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_32KEY)) << product;
     EXPECT_FALSE(fixture::UninstallKeyExists(product, KEY_WOW64_64KEY)) << product;
   }
 }
 
 TEST_F(LookupTest, CopyUnderSecondProductNameOnly) {
-  InstalledCopy copy(kProductName2010, "2.5.1.37");
+  InstalledCopy copy(install::kProductName2010, "2.5.1.37");
   ASSERT_TRUE(copy.ok());
-  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), "");
-  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName2010)), copy.folder());
+  EXPECT_EQ(platform::Narrow(install::FindInstallDir(install::kProductName)), "");
+  EXPECT_EQ(platform::Narrow(install::FindInstallDir(install::kProductName2010)), copy.folder());
   EXPECT_EQ(Lookup(), (Found{copy.exe(), copy.folder() + "\\", "2.5.1.37"}));
 }
 
 TEST_F(LookupTest, FirstProductNameWins) {
-  InstalledCopy first(kProductName, "1.6.5.2288");
-  InstalledCopy second(kProductName2010, "9.0.0.0");
+  InstalledCopy first(install::kProductName, "1.6.5.2288");
+  InstalledCopy second(install::kProductName2010, "9.0.0.0");
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(Lookup(), (Found{first.exe(), first.folder() + "\\", "1.6.5.2288"}));
 }
 
 TEST_F(LookupTest, FolderWithoutTheExeFallsBackToSecondName) {
-  InstalledCopy second(kProductName2010, "3.0.0.1");
+  InstalledCopy second(install::kProductName2010, "3.0.0.1");
   ASSERT_TRUE(second.ok());
   // A leftover folder of the first name, holding only the uninstaller.
-  std::string leftover = fixture::ProductFolder(kProductName);
+  std::string leftover = fixture::ProductFolder(install::kProductName);
   ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
   ASSERT_TRUE(fixture::CopyStandin("standin_uninstaller", leftover + "\\uninst.exe"));
   EXPECT_EQ(Lookup().exe, second.exe());
@@ -78,9 +78,9 @@ TEST_F(LookupTest, FolderWithoutTheExeFallsBackToSecondName) {
 TEST_F(LookupTest, CopyFoundThroughInstallLocationEndingInSeparator) {
   TempFolder elsewhere;
   ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
-  UninstallEntry entry(kProductName, elsewhere.path() + "\\");
+  UninstallEntry entry(install::kProductName, elsewhere.path() + "\\");
   ASSERT_TRUE(entry.ok());
-  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), elsewhere.path() + "\\");
+  EXPECT_EQ(platform::Narrow(install::FindInstallDir(install::kProductName)), elsewhere.path() + "\\");
   EXPECT_EQ(Lookup(), (Found{elsewhere.path() + "\\\\varari.exe", elsewhere.path() + "\\\\", "1.2.3.4"}));
 }
 
@@ -90,9 +90,9 @@ TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
   TempFolder elsewhere;
   ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   std::string location = elsewhere.path();
-  UninstallEntry entry(kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
+  UninstallEntry entry(install::kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
   ASSERT_TRUE(entry.ok());
-  EXPECT_EQ(platform::Narrow(FindInstallDir(kProductName)), "");
+  EXPECT_EQ(platform::Narrow(install::FindInstallDir(install::kProductName)), "");
   EXPECT_EQ(Lookup().version, "0");
 }
 
@@ -121,19 +121,19 @@ TEST_F(LookupTest, InstallLocationValueForms) {
     SCOPED_TRACE(c.name);
     UninstallEntry entry(product, c.type, c.data);
     ASSERT_TRUE(entry.ok());
-    EXPECT_EQ(platform::Narrow(FindInstallDir(product)), c.expected);
+    EXPECT_EQ(platform::Narrow(install::FindInstallDir(product)), c.expected);
   }
 }
 
 TEST_F(LookupTest, DirectoryNamedLikeTheExeIsNotACopy) {
   // Once below the special folder, once through the uninstall entry.
-  std::string folder = fixture::ProductFolder(kProductName);
+  std::string folder = fixture::ProductFolder(install::kProductName);
   ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA((folder + "\\varari.exe").c_str(), nullptr));
   TempFolder elsewhere;
   ASSERT_TRUE(CreateDirectoryA((elsewhere / "varari.exe").c_str(), nullptr));
-  UninstallEntry entry(kProductName2010, elsewhere.path());
+  UninstallEntry entry(install::kProductName2010, elsewhere.path());
   ASSERT_TRUE(entry.ok());
 
   EXPECT_EQ(Lookup(), (Found{"", "", "0"}));
@@ -147,15 +147,15 @@ TEST_F(LookupTest, FileVersionText) {
 
   // The fixed file version, not the product version (9.8.7.6 in the stand-in), with
   // every part unsigned.
-  EXPECT_EQ(GetFileVersionText(Wide(folder / "high.exe"), kVersionFormat), "40000.65535.0.7");
-  EXPECT_EQ(GetFileVersionText(Wide(fixture::StandinExe("standin_main_downloader")), kVersionFormat), "1.0.0.1");
-  EXPECT_EQ(GetFileVersionText(Wide(folder / "plain.exe"), kVersionFormat), "");
-  EXPECT_EQ(GetFileVersionText(Wide(folder / "text.exe"), kVersionFormat), "");
-  EXPECT_EQ(GetFileVersionText(Wide(folder / "missing.exe"), kVersionFormat), "");
+  EXPECT_EQ(install::GetFileVersionText(Wide(folder / "high.exe"), install::kVersionFormat), "40000.65535.0.7");
+  EXPECT_EQ(install::GetFileVersionText(Wide(fixture::StandinExe("standin_main_downloader")), install::kVersionFormat), "1.0.0.1");
+  EXPECT_EQ(install::GetFileVersionText(Wide(folder / "plain.exe"), install::kVersionFormat), "");
+  EXPECT_EQ(install::GetFileVersionText(Wide(folder / "text.exe"), install::kVersionFormat), "");
+  EXPECT_EQ(install::GetFileVersionText(Wide(folder / "missing.exe"), install::kVersionFormat), "");
 }
 
 TEST_F(LookupTest, CopyWithoutVersionInformationHasEmptyVersion) {
-  std::string folder = fixture::ProductFolder(kProductName);
+  std::string folder = fixture::ProductFolder(install::kProductName);
   ASSERT_TRUE(CreateDirectoryA(fixture::CompanyFolder().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(fixture::CopySample("publisher.exe", folder + "\\varari.exe"));  // signed, no version resource
@@ -167,9 +167,9 @@ TEST_F(LookupTest, CopyWithoutVersionInformationHasEmptyVersion) {
 TEST_F(LookupTest, CopiesThatFailTheCheckArePassedOver) {
   TempFolder elsewhere;
   ASSERT_TRUE(fixture::CopySample("varari-3.0.0.1.exe", elsewhere / "varari.exe"));
-  UninstallEntry registered(kProductName, elsewhere.path());
+  UninstallEntry registered(install::kProductName, elsewhere.path());
   ASSERT_TRUE(registered.ok());
-  InstalledCopy second(kProductName2010, "9.0.0.0");
+  InstalledCopy second(install::kProductName2010, "9.0.0.0");
   ASSERT_TRUE(second.ok());
   const struct {
     const char* what;
@@ -181,7 +181,7 @@ TEST_F(LookupTest, CopiesThatFailTheCheckArePassedOver) {
       {"changed after signing", "tampered.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
       {"data hidden after the signature", "padded.exe", {elsewhere / "varari.exe", elsewhere.path() + "\\", "3.0.0.1"}},
   };
-  std::string folder = fixture::ProductFolder(kProductName);
+  std::string folder = fixture::ProductFolder(install::kProductName);
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));  // the company folder holds the second copy
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +199,7 @@ TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
   std::string installDir = folder / "games";
   fixture::ScopedEnvironment record("PDROP_STANDIN_INSTALLER_RECORD", folder / "installer.txt");
   fixture::ScopedEnvironment options(
-      "PDROP_STANDIN_INSTALLER", "register=1;product=" + std::string(kProductName2010) + ";dir=" + installDir +
+      "PDROP_STANDIN_INSTALLER", "register=1;product=" + std::string(install::kProductName2010) + ";dir=" + installDir +
                                      ";main=" + fixture::Sample("varari-1.6.5.2288.exe") +
                                      ";uninst=" + fixture::Sample("uninst.exe"));
   install::ProgramStart installer;
@@ -216,11 +216,11 @@ TEST_F(LookupTest, CopyPutInPlaceByTheStandinInstaller) {
 }
 
 TEST_F(LookupTest, SpecialFolder) {
-  std::string folder = platform::Narrow(GetSpecialFolder(CSIDL_LOCAL_APPDATA, false));
+  std::string folder = platform::Narrow(install::GetSpecialFolder(CSIDL_LOCAL_APPDATA, false));
   EXPECT_EQ(folder, fixture::LocalAppData());
   DWORD attributes = GetFileAttributesA(folder.c_str());
   EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
-  EXPECT_EQ(GetSpecialFolder(0x7FFF, false), L"");  // no such folder
+  EXPECT_EQ(install::GetSpecialFolder(0x7FFF, false), L"");  // no such folder
 }
 
 }  // namespace

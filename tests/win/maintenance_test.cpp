@@ -37,7 +37,7 @@ TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWa
   ASSERT_TRUE(fixture::CopySample("uninst.exe", copy / "uninst.exe"));
 
   std::unique_ptr<install::StagingFolder> workFolder;
-  RunUninstaller(Wide(copy.path() + "\\"), workFolder);  // as the lookup gives it: ending in "\"
+  install::RunUninstaller(Wide(copy.path() + "\\"), workFolder);  // as the lookup gives it: ending in "\"
   ASSERT_TRUE(workFolder && workFolder->ok());
 
   EXPECT_EQ(record.Value("exit"), "0");  // it had ended when the call returned
@@ -75,7 +75,7 @@ TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
     ASSERT_TRUE(c.sample ? fixture::CopySample(c.sample, copy / "uninst.exe")
                          : fixture::CopyStandin("standin_uninstaller", copy / "uninst.exe"));
     std::unique_ptr<install::StagingFolder> workFolder;
-    RunUninstaller(Wide(copy.path() + "\\"), workFolder);
+    install::RunUninstaller(Wide(copy.path() + "\\"), workFolder);
     EXPECT_TRUE(record.Values("pid").empty()) << "it ran";
     EXPECT_FALSE(workFolder) << "a folder was made for nothing";
     const std::vector<std::string> log = fixture::FileLines(folder / kLogFileName);
@@ -95,7 +95,7 @@ class RefreshTest : public ::testing::Test {
   }
   void TearDown() override { fixture::RemoveAllCopies(); }
 
-  void Refresh() { detail::RefreshSoftwareListWith({testserver::Url(kPath), 10}); }
+  void Refresh() { install::for_tests::RefreshSoftwareListWith({testserver::Url(kPath), 10}); }
   std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
 
   static constexpr char kPath[] = "/software2.xml";
@@ -104,7 +104,7 @@ class RefreshTest : public ::testing::Test {
 };
 
 TEST_F(RefreshTest, RetriesUntilTheListArrives) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   testserver::Route(kPath, R"("sequence": [{"status": 404}, {"status": 200, "body": "<list>2</list>"}])");
 
@@ -118,7 +118,7 @@ TEST_F(RefreshTest, RetriesUntilTheListArrives) {
 }
 
 TEST_F(RefreshTest, GivesUpAfterFiveFailures) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   testserver::Route(kPath, R"("status": 500, "body": "broken")");
 
@@ -132,7 +132,7 @@ TEST_F(RefreshTest, GivesUpAfterFiveFailures) {
 // Only the first product name counts; with no folder for it nothing is fetched and
 // nothing is written at the root of the current drive.
 TEST_F(RefreshTest, NoFolderForTheFirstNameFetchesNothing) {
-  fixture::InstalledCopy copy(kProductName2010, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName2010, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
   ASSERT_EQ(GetFileAttributesA("\\software.xml"), INVALID_FILE_ATTRIBUTES);
@@ -166,7 +166,7 @@ TEST_F(RefreshTest, OnlyAFolderThatIsNoLinkItselfIsWritten) {
     testserver::Reset();
     testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
     ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
-    fixture::UninstallEntry entry(kProductName, c.location);
+    fixture::UninstallEntry entry(install::kProductName, c.location);
     ASSERT_TRUE(entry.ok());
 
     Refresh();
@@ -183,7 +183,7 @@ TEST_F(RefreshTest, OnlyAFolderThatIsNoLinkItselfIsWritten) {
 // A second name planted as the list is replaced, never written through: the file it
 // names elsewhere stays as it was.
 TEST_F(RefreshTest, APlantedSecondNameIsReplacedNotWrittenThrough) {
-  fixture::InstalledCopy copy(kProductName, "1.0.0.1");
+  fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   const std::string elsewhere = folder / "elsewhere.txt";
   ASSERT_TRUE(WriteWholeFile(elsewhere, "keep"));

@@ -62,7 +62,7 @@ inline std::string LocalAppData() {
   char folder[MAX_PATH] = {};
   return SHGetSpecialFolderPathA(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE) ? folder : "";
 }
-inline std::string CompanyFolder() { return LocalAppData() + "\\" + kCompanyFolder; }
+inline std::string CompanyFolder() { return LocalAppData() + "\\" + install::kCompanyFolder; }
 inline std::string ProductFolder(const std::string& product) { return CompanyFolder() + "\\" + product; }
 
 enum class Signed { kForThePublisher, kNot };
@@ -142,7 +142,7 @@ class UninstallEntry {
 
 // Removes every copy and entry a test may have left under either product name.
 inline void RemoveAllCopies() {
-  for (const char* product : {kProductName, kProductName2010}) {
+  for (const char* product : {install::kProductName, install::kProductName2010}) {
     TempFolder::RemoveTree(ProductFolder(product));
     RemoveUninstallKey(product, KEY_WOW64_32KEY);
     RemoveUninstallKey(product, KEY_WOW64_64KEY);

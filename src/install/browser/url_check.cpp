@@ -1,5 +1,7 @@
 #include "install/browser/url_check.h"
 
+namespace install {
+
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -29,3 +31,5 @@ std::string BrowserSafeUrl(std::string_view url) {
   }
   return safe;
 }
+
+}  // namespace install

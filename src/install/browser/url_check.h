@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+namespace install {
+
 // The address to pass to the browser: `url` with every blank written as "%20". Empty
 // when `url` is not http:// or https:// (scheme in any letter case) or holds a double
 // quote or a control character, none of which belong in an address.
 std::string BrowserSafeUrl(std::string_view url);
+
+}  // namespace install

@@ -15,6 +15,8 @@
 #include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
+namespace install {
+
 namespace {
 
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -199,3 +201,5 @@ InstalledCopy FindInstalledCopy() {
   }
   return copy;
 }
+
+}  // namespace install

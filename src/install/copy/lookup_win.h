@@ -6,6 +6,8 @@
 
 #include "platform/unique_handle_win.h"
 
+namespace install {
+
 // The product names the main downloader has been installed under, in search order.
 inline constexpr char kProductName[] = "澜川下载器";
 inline constexpr char kProductName2010[] = "澜川下载器 2010";
@@ -51,3 +53,5 @@ struct InstalledCopy {
 // FindInstallDir), below the special folder or where its uninstall entry says, whose "varari.exe" passes the signature check. A copy that fails
 // the check is passed over as if its file were missing; a line in the run log says why.
 InstalledCopy FindInstalledCopy();
+
+}  // namespace install

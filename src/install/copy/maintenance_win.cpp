@@ -14,6 +14,8 @@
 #include "net/http_win.h"
 #include "platform/run_log_win.h"
 
+namespace install {
+
 namespace {
 
 constexpr char kUninstallerName[] = "uninst.exe";
@@ -125,9 +127,9 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }
 
-void RefreshSoftwareList() { detail::RefreshSoftwareListWith({endpoints::SoftwareListUrl()}); }
+void RefreshSoftwareList() { for_tests::RefreshSoftwareListWith({endpoints::SoftwareListUrl()}); }
 
-namespace detail {
+namespace for_tests {
 
 void RefreshSoftwareListWith(const RefreshSettings& settings) {
   net::TimeBudget budget(kRefreshBudgetMs);
@@ -148,4 +150,6 @@ void RefreshSoftwareListWith(const RefreshSettings& settings) {
   }
 }
 
-}  // namespace detail
+}  // namespace for_tests
+
+}  // namespace install

@@ -7,6 +7,8 @@
 
 #include "install/staging/staging_folder_win.h"
 
+namespace install {
+
 // Runs "uninst.exe" from `dir` (the copy's folder, ending in "\") hidden with " /S" and
 // waits for it at most a minute, when it is the publisher's signed program; it works in
 // a staging folder only administrators can write, made into `workFolder`. Keep that
@@ -20,7 +22,7 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
 // log; the file is written with the desktop user's rights.
 void RefreshSoftwareList();
 
-namespace detail {
+namespace for_tests {
 
 struct RefreshSettings {
   std::string url;          // where the software list is fetched from
@@ -30,4 +32,6 @@ struct RefreshSettings {
 // RefreshSoftwareList with its address and pause given; for tests.
 void RefreshSoftwareListWith(const RefreshSettings& settings);
 
-}  // namespace detail
+}  // namespace for_tests
+
+}  // namespace install
