@@ -26,7 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!run.first()) {
     // The first run gets the player the game, or is already handing it over.
     const bool shown = Application::BringOtherRunToFront();
-    WriteLog(kLogFileName, shown ? "Already running: its window is brought to the front"
+    platform::WriteLog(platform::kLogFileName, shown ? "Already running: its window is brought to the front"
                                  : "Already running: it hands the task over");
     ::ExitProcess(0);
   }
@@ -48,7 +48,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     application.Run();
   } else {
     // The player still gets the game; only the progress goes unseen.
-    WriteLog(kLogFileName, "The window could not be shown: installing without it");
+    platform::WriteLog(platform::kLogFileName, "The window could not be shown: installing without it");
     InstallWithoutWindow(form.config());
   }
   uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run

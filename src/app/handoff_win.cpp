@@ -66,7 +66,7 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
-  WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
+  platform::WriteLog(platform::kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
                              " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
   return false;
 }
@@ -86,7 +86,7 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started)
     DispatchPendingMessages();
     // Unsigned difference: a wrap of the tick counter does not end the wait early.
     if (!window && ::GetTickCount() - start > timings.windowWaitLimitMs) {
-      WriteLog(kLogFileName, "Failed to get Tkvna_downloader_MsgWin");
+      platform::WriteLog(platform::kLogFileName, "Failed to get Tkvna_downloader_MsgWin");
       return nullptr;
     }
   }
@@ -94,7 +94,7 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started)
 }
 
 void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) {
-  WriteLog(kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
+  platform::WriteLog(platform::kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
                              std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
   // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
@@ -120,7 +120,7 @@ HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings
   if (!copy.found()) return nullptr;
   refreshSoftwareList();
 
-  WriteLog(kLogFileName, "Executing " + platform::Narrow(copy.exe));
+  platform::WriteLog(platform::kLogFileName, "Executing " + platform::Narrow(copy.exe));
   // A per-user program: it gets the user's rights, not ours, so that DLLs an ordinary
   // process drops beside it never run elevated.
   install::ProgramStart mainDownloader;
@@ -133,7 +133,7 @@ HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings
   copy.held.reset();
   HWND window = nullptr;
   if (route == install::StartRoute::kNotStarted) {
-    WriteLog(kLogFileName, std::string(install::kMainDownloaderExe) + " not started: " + reason);
+    platform::WriteLog(platform::kLogFileName, std::string(install::kMainDownloaderExe) + " not started: " + reason);
     // No window of ours can come, so there is no wait; a checked main downloader that
     // already runs still gets the game.
     window = MainDownloaderFinder().Find();

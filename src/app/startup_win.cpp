@@ -39,7 +39,7 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   install::MachineChainWarmUp chainEngine;
   if (const int32_t tagged = ReadOwnGameTag()) config->servedGame = tagged;
   for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
-    WriteLog(kLogFileName, refusal);
+    platform::WriteLog(platform::kLogFileName, refusal);
   }
   // Checked once and held: the quiet path starts exactly the file whose version it read.
   install::InstalledCopy copy = install::FindInstalledCopy();

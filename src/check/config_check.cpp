@@ -46,7 +46,7 @@ class FileChecker {
   void CheckBytes() {
     const std::unordered_set<int> shown = ShownLines();
     IniFile::ForEachLine(file_.bytes, [&](const IniFile::Line& line) {
-      const size_t invalid = FindInvalidGbk(line.text);
+      const size_t invalid = platform::FindInvalidGbk(line.text);
       const bool utf8 = LooksLikeUtf8Text(line.text);
       if (invalid != std::string_view::npos) {
         char byte[8];

@@ -20,7 +20,7 @@ std::string Escaped(unsigned char byte) {
 std::string ConsoleText(std::string_view gbk) {
   std::string shown;
   while (!gbk.empty()) {
-    size_t run = FindInvalidGbk(gbk);
+    size_t run = platform::FindInvalidGbk(gbk);
     if (run == std::string_view::npos) run = gbk.size();
     for (size_t i = 0; i < run; ++i) {
       if (IsControl(static_cast<unsigned char>(gbk[i]))) {

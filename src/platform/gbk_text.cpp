@@ -1,5 +1,7 @@
 #include "platform/gbk_text.h"
 
+namespace platform {
+
 namespace {
 
 bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
@@ -21,3 +23,5 @@ size_t FindInvalidGbk(std::string_view text) {
   }
   return std::string_view::npos;
 }
+
+}  // namespace platform

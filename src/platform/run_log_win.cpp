@@ -5,6 +5,8 @@
 #include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
+namespace platform {
+
 namespace {
 
 // The file is found in the current folder, which the user controls, and we write it as
@@ -31,3 +33,5 @@ void WriteLog(const char* fileName, const std::string& line) {
   DWORD written = 0;
   ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+
+}  // namespace platform

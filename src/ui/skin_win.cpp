@@ -100,7 +100,7 @@ bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBud
     if (vouched.required()) refusal = vouched.BytesRefusal(address, platform::Sha256(body));
   }
   if (!refusal.empty()) {
-    WriteLog(kLogFileName, PictureRefusalLine(address, refusal));
+    platform::WriteLog(platform::kLogFileName, PictureRefusalLine(address, refusal));
     return false;
   }
   PixelBuffer picture;

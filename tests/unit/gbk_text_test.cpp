@@ -26,7 +26,7 @@ TEST(GbkText, FindsTheFirstByteThatIsNotGbk) {
       {"second byte 0xFF", "\xC0\xBD\xC0\xFF", 2},
       {"UTF-8 with a byte GBK cannot pair", "\xE4\xB8\x8B\x0A", 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(FindInvalidGbk(c.text), c.invalidAt) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(platform::FindInvalidGbk(c.text), c.invalidAt) << c.what;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(GbkPlatform, EveryByteAndPairIsJudgedAsCodePage936Judges) {
   int disagreements = 0;
   for (int first = 0; first < 256; ++first) {
     const std::string single(1, static_cast<char>(first));
-    if (PlatformAccepts(single) != (FindInvalidGbk(single) == std::string::npos)) {
+    if (PlatformAccepts(single) != (platform::FindInvalidGbk(single) == std::string::npos)) {
       ADD_FAILURE() << "byte " << first;
       ++disagreements;
     }
@@ -28,7 +28,7 @@ TEST(GbkPlatform, EveryByteAndPairIsJudgedAsCodePage936Judges) {
       const std::string pair{static_cast<char>(first), static_cast<char>(second)};
       // A pair the platform takes as one character is valid GBK; one it rejects is not.
       const bool platform = PlatformAccepts(pair);
-      const bool ours = FindInvalidGbk(pair) == std::string::npos;
+      const bool ours = platform::FindInvalidGbk(pair) == std::string::npos;
       if (platform != ours) {
         ADD_FAILURE() << "bytes " << first << " " << second << ": platform " << platform;
         ++disagreements;

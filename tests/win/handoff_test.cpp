@@ -29,7 +29,7 @@ class HandOffTest : public ::testing::Test {
   void SetUp() override {
     fixture::RemoveAllCopies();
     refreshCalls = 0;
-    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));  // switches the run log on
+    ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));  // switches the run log on
     ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (tools/with-display)";
     ASSERT_FALSE(IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
   }
@@ -57,7 +57,7 @@ class HandOffTest : public ::testing::Test {
     return detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh);
   }
 
-  std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
+  std::vector<std::string> Log() { return fixture::FileLines(folder / platform::kLogFileName); }
 
   TempFolder folder;
   fixture::ScopedCurrentDirectory inFolder;
@@ -236,7 +236,7 @@ TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
 
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
-  ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+  ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
   HWND window = HandOffWithOptions("", Timings());
   ASSERT_NE(window, nullptr);
   EXPECT_NE(window, squatter.window);
@@ -275,7 +275,7 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
                                              "SendMessage " + HandleText(squatter.window) + ", 5108, 18"}));
 
   Squatter::received = 0;
-  ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+  ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
   EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
             nullptr);
   EXPECT_EQ(Squatter::received, 0);

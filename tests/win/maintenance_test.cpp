@@ -19,7 +19,7 @@ class RunUninstallerTest : public ::testing::Test {
         recordPath("PDROP_STANDIN_UNINSTALLER_RECORD", folder / "record.txt"),
         options("PDROP_STANDIN_UNINSTALLER", "hang=500"),
         record(folder / "record.txt") {}
-  void SetUp() override { ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, "")); }
+  void SetUp() override { ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, "")); }
 
   TempFolder folder;
   TempFolder copy;  // the installed copy's folder
@@ -57,7 +57,7 @@ TEST_F(RunUninstallerTest, RunsTheSignedUninstallerHiddenInAProtectedFolderAndWa
   EXPECT_NE(GetFileAttributesA(staging.c_str()), INVALID_FILE_ATTRIBUTES);
   workFolder.reset();
   EXPECT_EQ(GetFileAttributesA(staging.c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_TRUE(fixture::FileLines(folder / kLogFileName).empty());
+  EXPECT_TRUE(fixture::FileLines(folder / platform::kLogFileName).empty());
 }
 
 TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
@@ -71,14 +71,14 @@ TEST_F(RunUninstallerTest, AnUninstallerThatFailsTheCheckIsNotRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);
-    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+    ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
     ASSERT_TRUE(c.sample ? fixture::CopySample(c.sample, copy / "uninst.exe")
                          : fixture::CopyStandin("standin_uninstaller", copy / "uninst.exe"));
     std::unique_ptr<install::StagingFolder> workFolder;
     install::RunUninstaller(Wide(copy.path() + "\\"), workFolder);
     EXPECT_TRUE(record.Values("pid").empty()) << "it ran";
     EXPECT_FALSE(workFolder) << "a folder was made for nothing";
-    const std::vector<std::string> log = fixture::FileLines(folder / kLogFileName);
+    const std::vector<std::string> log = fixture::FileLines(folder / platform::kLogFileName);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind(c.logged, 0), 0u) << log[0];
   }
@@ -91,12 +91,12 @@ class RefreshTest : public ::testing::Test {
     ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/with-test-server";
     testserver::Reset();
     fixture::RemoveAllCopies();
-    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+    ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
   }
   void TearDown() override { fixture::RemoveAllCopies(); }
 
   void Refresh() { install::for_tests::RefreshSoftwareListWith({testserver::Url(kPath), 10}); }
-  std::vector<std::string> Log() { return fixture::FileLines(folder / kLogFileName); }
+  std::vector<std::string> Log() { return fixture::FileLines(folder / platform::kLogFileName); }
 
   static constexpr char kPath[] = "/software2.xml";
   TempFolder folder;
@@ -165,7 +165,7 @@ TEST_F(RefreshTest, OnlyAFolderThatIsNoLinkItselfIsWritten) {
     SCOPED_TRACE(c.location);
     testserver::Reset();
     testserver::Route(kPath, R"("status": 200, "body": "<list/>")");
-    ASSERT_TRUE(WriteWholeFile(folder / kLogFileName, ""));
+    ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
     fixture::UninstallEntry entry(install::kProductName, c.location);
     ASSERT_TRUE(entry.ok());
 

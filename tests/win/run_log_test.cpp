@@ -9,14 +9,14 @@ namespace {
 
 TEST(RunLog, AbsentFileIsNeverCreated) {
   TempFolder folder;
-  WriteLog((folder / "pdrop2.log").c_str(), "line");
+  platform::WriteLog((folder / "pdrop2.log").c_str(), "line");
   EXPECT_TRUE(folder.Names().empty());
 }
 
 TEST(RunLog, FolderOfThatNameIsLeftAlone) {
   TempFolder folder;
   ASSERT_TRUE(CreateDirectoryA((folder / "pdrop2.log").c_str(), nullptr));
-  WriteLog((folder / "pdrop2.log").c_str(), "line");
+  platform::WriteLog((folder / "pdrop2.log").c_str(), "line");
   EXPECT_EQ(GetFileAttributesA((folder / "pdrop2.log").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"pdrop2.log"});
@@ -27,9 +27,9 @@ TEST(RunLog, AppendsLinesWithTheirBytesUnchanged) {
   const std::string log = folder / "pdrop2.log";
   ASSERT_TRUE(WriteWholeFile(log, "earlier\r\n"));
 
-  WriteLog(log.c_str(), "Start download dazarad.exe, 0");
-  WriteLog(log.c_str(), "");
-  WriteLog(log.c_str(), "中文 \xff\x01");  // GBK text and odd bytes go in as they are
+  platform::WriteLog(log.c_str(), "Start download dazarad.exe, 0");
+  platform::WriteLog(log.c_str(), "");
+  platform::WriteLog(log.c_str(), "中文 \xff\x01");  // GBK text and odd bytes go in as they are
 
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(log, bytes));
@@ -42,7 +42,7 @@ TEST(RunLog, RelativeNameIsResolvedAgainstTheCurrentFolder) {
   char previous[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, previous);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
-  WriteLog(kLogFileName, "here");
+  platform::WriteLog(platform::kLogFileName, "here");
   SetCurrentDirectoryA(previous);
 
   std::string bytes;
@@ -57,9 +57,9 @@ TEST(RunLog, LineIsLostWhileAnotherWriterHoldsTheFile) {
   HANDLE other = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  WriteLog(log.c_str(), "lost");
+  platform::WriteLog(log.c_str(), "lost");
   CloseHandle(other);
-  WriteLog(log.c_str(), "after");
+  platform::WriteLog(log.c_str(), "after");
 
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(log, bytes));
@@ -75,7 +75,7 @@ TEST(RunLog, HardLinkToAnotherFileIsNeverWrittenThrough) {
   const std::string log = folder / "pdrop2.log";
   ASSERT_TRUE(WriteWholeFile(target, "kept"));
   ASSERT_TRUE(CreateHardLinkA(log.c_str(), target.c_str(), nullptr)) << GetLastError();
-  WriteLog(log.c_str(), "line");
+  platform::WriteLog(log.c_str(), "line");
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(target, bytes));
   EXPECT_EQ(bytes, "kept");

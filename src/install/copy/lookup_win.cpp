@@ -60,7 +60,7 @@ std::wstring ReadInstallLocation(const std::wstring& productName) {
   // Even a look at a server's folder logs on to it with our identity.
   const std::string remote = location.empty() ? std::string() : install::NotOnFixedLocalDrive(location);
   if (remote.empty()) return location;
-  WriteLog(kLogFileName, "InstallLocation " + platform::Narrow(location) + " passed over: " + remote);
+  platform::WriteLog(platform::kLogFileName, "InstallLocation " + platform::Narrow(location) + " passed over: " + remote);
   return {};
 }
 
@@ -196,7 +196,7 @@ InstalledCopy FindInstalledCopy() {
         copy.held.reset();
       }
       // Anybody can put a file in a per-user folder: such a copy counts as none.
-      WriteLog(kLogFileName, std::string(kMainDownloaderExe) + " refused: " + reason);
+      platform::WriteLog(platform::kLogFileName, std::string(kMainDownloaderExe) + " refused: " + reason);
     }
   }
   return copy;

@@ -100,7 +100,7 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
   std::string reason;
   // The folder is the user's: whatever lies there is run only when it is the publisher's.
   if (!install::OpenVerifiedProgram(uninstaller.path, install::BuildPublisher(), held, &reason)) {
-    WriteLog(kLogFileName, std::string(kUninstallerName) + " refused: " + reason);
+    platform::WriteLog(platform::kLogFileName, std::string(kUninstallerName) + " refused: " + reason);
     return;
   }
   uninstaller.path = install::HeldProgramPath(held.get(), uninstaller.path);
@@ -122,7 +122,7 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
   install::StartWithRights(std::move(uninstaller), rights.choice, rights.token.get(), &reason,
                            install::StartThroughShell, &process);
   held.reset();  // an uninstaller removes its own file
-  if (!process && !reason.empty()) WriteLog(kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
+  if (!process && !reason.empty()) platform::WriteLog(platform::kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
   uint32_t ignored = 0;
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }
@@ -137,15 +137,15 @@ void RefreshSoftwareListWith(const RefreshSettings& settings) {
     std::string refusal;
     const Attempt outcome = DownloadSoftwareList(settings.url, budget, refusal);
     if (outcome == Attempt::kWritten) {
-      WriteLog(kLogFileName, "software.xml updated");
+      platform::WriteLog(platform::kLogFileName, "software.xml updated");
       return;
     }
     // A folder refused stays refused: asking the server again would change nothing.
     if (outcome == Attempt::kRefused) {
-      WriteLog(kLogFileName, "software.xml not written: " + refusal);
+      platform::WriteLog(platform::kLogFileName, "software.xml not written: " + refusal);
       return;
     }
-    WriteLog(kLogFileName, "update software.xml failed");
+    platform::WriteLog(platform::kLogFileName, "update software.xml failed");
     ::Sleep(settings.pauseMs);
   }
 }

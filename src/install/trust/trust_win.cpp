@@ -212,7 +212,7 @@ bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publishe
   held.reset();
   // A publisher name that is not valid GBK matches nobody.
   const std::wstring expected =
-      FindInvalidGbk(publisher.name) == std::string::npos ? platform::Widen(publisher.name) : std::wstring();
+      platform::FindInvalidGbk(publisher.name) == std::string::npos ? platform::Widen(publisher.name) : std::wstring();
   if (expected.empty()) return Refuse(reason, "no publisher to check the signer against");
   if (widePath.empty()) return Refuse(reason, "bad file name");
   // Opening a file on a server would log on to it with our identity, before any check.
