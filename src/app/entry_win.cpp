@@ -22,7 +22,7 @@ constexpr DWORD kShowAgainPauseMs = 1000;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Before anything can load a DLL: the program runs elevated from a downloads folder.
   platform::RestrictDllSearchToSystem32();
-  const SingleRun run(build::kGameNumber);
+  const app::SingleRun run(build::kGameNumber);
   if (!run.first()) {
     // The first run gets the player the game, or is already handing it over.
     const bool shown = Application::BringOtherRunToFront();
@@ -37,8 +37,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
   const signed_config::TrustedKeys trusted = signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial);
-  ProgressForm form(application, DecideLaunchPath(ProgramArguments(), startupFetches, trusted, uninstallerFolder),
-                    startupFetches, StartInstallerWorker);
+  ProgressForm form(application, app::DecideLaunchPath(app::ProgramArguments(), startupFetches, trusted, uninstallerFolder),
+                    startupFetches, app::StartInstallerWorker);
   bool shown = form.Show();
   if (!shown) {
     ::Sleep(kShowAgainPauseMs);  // a desktop still coming up, say
@@ -49,7 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   } else {
     // The player still gets the game; only the progress goes unseen.
     platform::WriteLog(platform::kLogFileName, "The window could not be shown: installing without it");
-    InstallWithoutWindow(form.config());
+    app::InstallWithoutWindow(form.config());
   }
   uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run
   // A cancelled download leaves the worker mid-transfer, reading the form's

@@ -7,6 +7,8 @@
 #include "app/game_tag.h"
 #include "platform/unique_handle_win.h"
 
+namespace app {
+
 namespace {
 
 // Far above a signature with a time stamp and a nested one; a larger table is not ours.
@@ -48,3 +50,5 @@ int32_t ReadOwnGameTag() {
   }
   return game_tag::FindIn(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #include "platform/run_log_win.h"
 #include "platform/text_win.h"
 
+namespace app {
+
 namespace {
 
 constexpr char kMainDownloaderSwitch[] = "/u";
@@ -45,7 +47,7 @@ std::wstring ProcessImage(DWORD pid) {
 
 }  // namespace
 
-namespace detail {
+namespace for_tests {
 
 HWND MainDownloaderFinder::Find() {
   for (HWND window = ::FindWindowExW(nullptr, nullptr, kMainDownloaderWindowClassW, nullptr); window;
@@ -71,14 +73,14 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   return false;
 }
 
-}  // namespace detail
+}  // namespace for_tests
 
 namespace {
 
-HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started) {
+HWND WaitForMessageWindow(const for_tests::HandOffTimings& timings, HANDLE started) {
   ::Sleep(timings.firstPauseMs);
   const DWORD start = ::GetTickCount();
-  detail::MainDownloaderFinder finder(started);
+  for_tests::MainDownloaderFinder finder(started);
   HWND window = nullptr;
   while (!::IsWindow(window)) {
     ::Sleep(timings.pollPauseMs);
@@ -93,7 +95,7 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started)
   return window;
 }
 
-void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) {
+void SendTask(HWND window, int taskCode, const for_tests::HandOffTimings& timings) {
   platform::WriteLog(platform::kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
                              std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
@@ -105,15 +107,15 @@ void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) 
 
 }  // namespace
 
-bool IsMainDownloaderRunning() { return detail::MainDownloaderFinder().Find() != nullptr; }
+bool IsMainDownloaderRunning() { return for_tests::MainDownloaderFinder().Find() != nullptr; }
 
 HWND HandOff(int taskCode) { return HandOff(taskCode, install::FindInstalledCopy()); }
 
 HWND HandOff(int taskCode, install::InstalledCopy copy) {
-  return detail::HandOffWith(taskCode, std::move(copy), {}, install::RefreshSoftwareList, install::StartAsDesktopUser);
+  return for_tests::HandOffWith(taskCode, std::move(copy), {}, install::RefreshSoftwareList, install::StartAsDesktopUser);
 }
 
-namespace detail {
+namespace for_tests {
 
 HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
                  Starter start) {
@@ -144,4 +146,6 @@ HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings
   return window;
 }
 
-}  // namespace detail
+}  // namespace for_tests
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "install/copy/lookup_win.h"
 #include "install/process/process_win.h"
 
+namespace app {
+
 inline constexpr char kMainDownloaderWindowClass[] = "Tkvna_downloader_MsgWin";
 inline constexpr wchar_t kMainDownloaderWindowClassW[] = L"Tkvna_downloader_MsgWin";
 inline constexpr UINT kHandOffMessage = 5108;
@@ -31,7 +33,7 @@ HWND HandOff(int taskCode);
 // The same for a copy already found and checked, which is let go once started.
 HWND HandOff(int taskCode, install::InstalledCopy copy);
 
-namespace detail {
+namespace for_tests {
 
 struct HandOffTimings {
   uint32_t firstPauseMs = 100;          // after the launch
@@ -66,4 +68,6 @@ using Starter = install::StartRoute (*)(install::ProgramStart, std::string* reas
 HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
                  Starter start = install::StartAsDesktopUser);
 
-}  // namespace detail
+}  // namespace for_tests
+
+}  // namespace app

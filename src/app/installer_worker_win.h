@@ -7,6 +7,8 @@
 
 #include "config/configuration.h"
 
+namespace app {
+
 // Starts the worker; it frees itself when done. `config` and `window` outlive it: the
 // process ends when the window's message loop does.
 void StartInstallerWorker(const Configuration& config, HWND window);
@@ -14,3 +16,5 @@ void StartInstallerWorker(const Configuration& config, HWND window);
 // The same work on the calling thread, for a run whose window could not be shown: one
 // round of attempts, and nobody to offer another. Returns when the work ends.
 void InstallWithoutWindow(const Configuration& config);
+
+}  // namespace app

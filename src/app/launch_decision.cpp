@@ -1,5 +1,7 @@
 #include "app/launch_decision.h"
 
+namespace app {
+
 LaunchDecision DecideLaunch(const LaunchFacts& facts) {
   LaunchDecision decision;
   // Without a copy the hand-off has nothing to start: however the versions compare
@@ -23,3 +25,5 @@ bool HasSwitch(const std::vector<std::string>& args, std::string_view name, Text
   }
   return false;
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace app {
+
 struct LaunchFacts {
   bool testUiSwitch = false;           // "-testui" or "/testui" among the arguments
   bool copyFound = false;              // an installed main downloader the hand-off can start
@@ -29,3 +31,5 @@ LaunchDecision DecideLaunch(const LaunchFacts& facts);
 // is not a switch.
 using TextEqualNoCase = bool (*)(std::string_view, std::string_view);
 bool HasSwitch(const std::vector<std::string>& args, std::string_view name, TextEqualNoCase equalNoCase);
+
+}  // namespace app

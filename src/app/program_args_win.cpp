@@ -5,6 +5,8 @@
 
 #include "platform/text_win.h"
 
+namespace app {
+
 std::vector<std::string> ProgramArguments() {
   // Split from the wide command line: the ANSI one has lost what the system's code page
   // cannot hold.
@@ -23,3 +25,5 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.data(), static_cast<int>(wideA.size()),
                           wideB.data(), static_cast<int>(wideB.size())) == CSTR_EQUAL;
 }
+
+}  // namespace app

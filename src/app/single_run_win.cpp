@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace app {
+
 SingleRun::SingleRun(int gameNumber) {
   // The session's namespace: another user signed in on the same machine runs their own.
   std::wstring name = L"Local\\pdrop2-game-";
@@ -14,3 +16,5 @@ SingleRun::SingleRun(int gameNumber) {
   // one must not cost the player the game: the run goes on unguarded.
   first_ = claim_ ? error != ERROR_ALREADY_EXISTS : error != ERROR_ACCESS_DENIED;
 }
+
+}  // namespace app

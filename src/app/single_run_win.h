@@ -4,6 +4,8 @@
 
 #include "platform/unique_handle_win.h"
 
+namespace app {
+
 class SingleRun {
  public:
   // Claims the run of game `gameNumber` in this session until the process ends.
@@ -16,3 +18,5 @@ class SingleRun {
   platform::KernelHandle claim_;
   bool first_ = true;
 };
+
+}  // namespace app

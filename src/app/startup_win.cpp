@@ -13,6 +13,8 @@
 #include "install/trust/chain_warm_up_win.h"
 #include "platform/run_log_win.h"
 
+namespace app {
+
 namespace {
 
 LaunchFacts GatherFacts(const Configuration& config, const install::InstalledCopy& copy, const std::string& installedVersion,
@@ -56,3 +58,5 @@ std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& 
   if (decision.uninstallFirst && !dir.empty()) install::RunUninstaller(dir, uninstallerFolder);
   return config;
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include "install/staging/staging_folder_win.h"
 #include "net/transfer_watch.h"
 
+namespace app {
+
 // Returns the configuration for the install path, after removing the old copy when the
 // configuration demands it; its fetches use `fetchBudget`, and only files that `trusted`
 // accepts are loaded. The uninstaller's working folder is made into `uninstallerFolder`,
@@ -20,3 +22,5 @@
 std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder);
+
+}  // namespace app

@@ -8,13 +8,13 @@ namespace {
 
 struct DecisionCase {
   const char* name;
-  LaunchFacts facts;
-  LaunchPath path;
+  app::LaunchFacts facts;
+  app::LaunchPath path;
   bool uninstallFirst;
 };
 
-LaunchFacts Facts(bool testUi, bool found, bool latest, bool forced, bool running, bool uninstall) {
-  LaunchFacts f;
+app::LaunchFacts Facts(bool testUi, bool found, bool latest, bool forced, bool running, bool uninstall) {
+  app::LaunchFacts f;
   f.testUiSwitch = testUi;
   f.copyFound = found;
   f.installedIsLatest = latest;
@@ -27,18 +27,18 @@ LaunchFacts Facts(bool testUi, bool found, bool latest, bool forced, bool runnin
 TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
   const DecisionCase cases[] = {
       // testui found latest forced running uninstall
-      {"no copy, a latest version configured", Facts(false, false, false, false, false, false), LaunchPath::kInstall, false},
-      {"current copy", Facts(false, true, true, false, false, false), LaunchPath::kQuiet, false},
-      {"current copy hands off even when an update is forced", Facts(false, true, true, true, false, true), LaunchPath::kQuiet, false},
-      {"older copy, running, not forced", Facts(false, true, false, false, true, false), LaunchPath::kQuiet, false},
-      {"older copy, running, forced level 1", Facts(false, true, false, true, true, false), LaunchPath::kInstall, false},
-      {"older copy, not running", Facts(false, true, false, false, false, false), LaunchPath::kInstall, false},
-      {"force level 2 with a copy uninstalls first", Facts(false, true, false, true, true, true), LaunchPath::kInstall, true},
-      {"testui skips the quiet path for a current copy", Facts(true, true, true, false, true, false), LaunchPath::kInstall, false},
-      {"testui still uninstalls when asked", Facts(true, true, true, true, false, true), LaunchPath::kInstall, true},
+      {"no copy, a latest version configured", Facts(false, false, false, false, false, false), app::LaunchPath::kInstall, false},
+      {"current copy", Facts(false, true, true, false, false, false), app::LaunchPath::kQuiet, false},
+      {"current copy hands off even when an update is forced", Facts(false, true, true, true, false, true), app::LaunchPath::kQuiet, false},
+      {"older copy, running, not forced", Facts(false, true, false, false, true, false), app::LaunchPath::kQuiet, false},
+      {"older copy, running, forced level 1", Facts(false, true, false, true, true, false), app::LaunchPath::kInstall, false},
+      {"older copy, not running", Facts(false, true, false, false, false, false), app::LaunchPath::kInstall, false},
+      {"force level 2 with a copy uninstalls first", Facts(false, true, false, true, true, true), app::LaunchPath::kInstall, true},
+      {"testui skips the quiet path for a current copy", Facts(true, true, true, false, true, false), app::LaunchPath::kInstall, false},
+      {"testui still uninstalls when asked", Facts(true, true, true, true, false, true), app::LaunchPath::kInstall, true},
   };
   for (const DecisionCase& c : cases) {
-    const LaunchDecision d = DecideLaunch(c.facts);
+    const app::LaunchDecision d = app::DecideLaunch(c.facts);
     EXPECT_EQ(d.path, c.path) << c.name;
     EXPECT_EQ(d.uninstallFirst, c.uninstallFirst) << c.name;
   }
@@ -49,12 +49,12 @@ TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
 // nothing, so the install path is the only one that gets the player the game.
 TEST(LaunchDecision, AnAbsentCopyIsNeverCurrent) {
   const DecisionCase cases[] = {
-      {"versions compare as current", Facts(false, false, true, false, false, false), LaunchPath::kInstall, false},
-      {"a main downloader window exists", Facts(false, false, false, false, true, false), LaunchPath::kInstall, false},
-      {"both", Facts(false, false, true, false, true, false), LaunchPath::kInstall, false},
+      {"versions compare as current", Facts(false, false, true, false, false, false), app::LaunchPath::kInstall, false},
+      {"a main downloader window exists", Facts(false, false, false, false, true, false), app::LaunchPath::kInstall, false},
+      {"both", Facts(false, false, true, false, true, false), app::LaunchPath::kInstall, false},
   };
   for (const DecisionCase& c : cases) {
-    EXPECT_EQ(DecideLaunch(c.facts).path, c.path) << c.name;
+    EXPECT_EQ(app::DecideLaunch(c.facts).path, c.path) << c.name;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(LaunchDecision, TestUiSwitchForms) {
   for (const auto& c : cases) {
     std::string shown;
     for (const auto& a : c.args) shown += "[" + a + "]";
-    EXPECT_EQ(HasSwitch(c.args, "testui", AsciiEqualNoCase), c.isSwitch) << shown;
+    EXPECT_EQ(app::HasSwitch(c.args, "testui", AsciiEqualNoCase), c.isSwitch) << shown;
   }
 }
 

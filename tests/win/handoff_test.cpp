@@ -31,7 +31,7 @@ class HandOffTest : public ::testing::Test {
     refreshCalls = 0;
     ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));  // switches the run log on
     ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (tools/with-display)";
-    ASSERT_FALSE(IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
+    ASSERT_FALSE(app::IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
   }
 
   static bool CanCreateWindows() {
@@ -42,8 +42,8 @@ class HandOffTest : public ::testing::Test {
   }
 
   // The real pauses, with a limit that fails a test in seconds instead of minutes.
-  static detail::HandOffTimings Timings() {
-    detail::HandOffTimings timings;
+  static app::for_tests::HandOffTimings Timings() {
+    app::for_tests::HandOffTimings timings;
     timings.windowWaitLimitMs = 20000;
     return timings;
   }
@@ -52,9 +52,9 @@ class HandOffTest : public ::testing::Test {
     fixture::RemoveAllCopies();
   }
 
-  HWND HandOffWithOptions(const std::string& options, const detail::HandOffTimings& timings) {
+  HWND HandOffWithOptions(const std::string& options, const app::for_tests::HandOffTimings& timings) {
     ScopedEnvironment settings("PDROP_STANDIN_MAIN", options);
-    return detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh);
+    return app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh);
   }
 
   std::vector<std::string> Log() { return fixture::FileLines(folder / platform::kLogFileName); }
@@ -97,7 +97,7 @@ TEST_F(HandOffTest, CopyUnderSecondProductNameIsLaunched) {
 TEST_F(HandOffTest, WindowThatNeverAppearsIsGivenUp) {
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
-  detail::HandOffTimings timings = Timings();
+  app::for_tests::HandOffTimings timings = Timings();
   timings.windowWaitLimitMs = 1000;
 
   DWORD start = GetTickCount();
@@ -119,8 +119,8 @@ TEST_F(HandOffTest, NoInstalledCopyLaunchesAndLogsNothing) {
   ASSERT_TRUE(CreateDirectoryA(leftover.c_str(), nullptr));
 
   DWORD start = GetTickCount();
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh), nullptr);
-  EXPECT_EQ(HandOff(kTaskCode), nullptr);
+  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh), nullptr);
+  EXPECT_EQ(app::HandOff(kTaskCode), nullptr);
   EXPECT_LT(GetTickCount() - start, 1000u);
   EXPECT_EQ(refreshCalls, 0);
   EXPECT_TRUE(Log().empty());
@@ -152,7 +152,7 @@ TEST_F(HandOffTest, CheckedCopyIsHeldUntilStarted) {
   EXPECT_FALSE(DeleteFileW(copy.exe.c_str()));
   EXPECT_FALSE(MoveFileW(copy.exe.c_str(), (copy.exe + L".old").c_str()));
   ScopedEnvironment settings("PDROP_STANDIN_MAIN", "");
-  ASSERT_NE(detail::HandOffWith(kTaskCode, std::move(copy), Timings(), CountRefresh), nullptr);
+  ASSERT_NE(app::for_tests::HandOffWith(kTaskCode, std::move(copy), Timings(), CountRefresh), nullptr);
   fixture::EndProcess(record.Pid(), 5000);
   EXPECT_TRUE(DeleteFileA(installed.exe().c_str())) << GetLastError();
 }
@@ -167,7 +167,7 @@ TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   const DWORD start = GetTickCount();
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
+  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
   EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
                                              "varari.exe not started: the desktop shell runs as another user"}));
@@ -186,7 +186,7 @@ TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
   }
   ASSERT_TRUE(record.WaitFor("window", 10000));
   const DWORD start = GetTickCount();
-  HWND window = detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
+  HWND window = app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
   EXPECT_LT(GetTickCount() - start, 2000u);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(record.Value("window"), HandleText(window));
@@ -204,18 +204,18 @@ class Squatter {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = Receive;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = kMainDownloaderWindowClass;
+    windowClass.lpszClassName = app::kMainDownloaderWindowClass;
     RegisterClassA(&windowClass);
-    window = CreateWindowExA(0, kMainDownloaderWindowClass, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+    window = CreateWindowExA(0, app::kMainDownloaderWindowClass, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                              windowClass.hInstance, nullptr);
     received = 0;
   }
   ~Squatter() {
     DestroyWindow(window);
-    UnregisterClassA(kMainDownloaderWindowClass, GetModuleHandleA(nullptr));
+    UnregisterClassA(app::kMainDownloaderWindowClass, GetModuleHandleA(nullptr));
   }
   static LRESULT CALLBACK Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kHandOffMessage) ++received;
+    if (message == app::kHandOffMessage) ++received;
     return DefWindowProcA(window, message, wParam, lParam);
   }
   HWND window = nullptr;
@@ -228,7 +228,7 @@ int Squatter::received = 0;
 TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
   Squatter squatter;
   ASSERT_NE(squatter.window, nullptr);
-  EXPECT_FALSE(IsMainDownloaderRunning());
+  EXPECT_FALSE(app::IsMainDownloaderRunning());
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
@@ -265,10 +265,10 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
   ASSERT_TRUE(copy.ok());
   Squatter squatter;
   ASSERT_NE(squatter.window, nullptr);
-  detail::HandOffTimings timings = Timings();
+  app::for_tests::HandOffTimings timings = Timings();
   timings.windowWaitLimitMs = 500;
 
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
+  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
             squatter.window);
   EXPECT_EQ(Squatter::received, 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
@@ -276,7 +276,7 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
 
   Squatter::received = 0;
   ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
-  EXPECT_EQ(detail::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
+  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
             nullptr);
   EXPECT_EQ(Squatter::received, 0);
   const std::vector<std::string> log = Log();
@@ -288,7 +288,7 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
-  detail::HandOffTimings timings = Timings();
+  app::for_tests::HandOffTimings timings = Timings();
   timings.sendTimeoutMs = 1000;
 
   DWORD start = GetTickCount();
@@ -299,7 +299,7 @@ TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {
   EXPECT_LT(elapsed, 10000u);
   EXPECT_EQ(record.Values("message"), std::vector<std::string>{"5108 18 0"});  // it did arrive
   EXPECT_TRUE(record.Values("handled").empty());
-  EXPECT_TRUE(IsMainDownloaderRunning());
+  EXPECT_TRUE(app::IsMainDownloaderRunning());
 }
 
 }  // namespace
