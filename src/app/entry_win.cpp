@@ -25,19 +25,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const app::SingleRun run(build::kGameNumber);
   if (!run.first()) {
     // The first run gets the player the game, or is already handing it over.
-    const bool shown = Application::BringOtherRunToFront();
+    const bool shown = ui::Application::BringOtherRunToFront();
     platform::WriteLog(platform::kLogFileName, shown ? "Already running: its window is brought to the front"
                                  : "Already running: it hands the task over");
     ::ExitProcess(0);
   }
-  RegisterBuiltInImageDecoders(imageDecoders);
+  ui::RegisterBuiltInImageDecoders(ui::imageDecoders);
 
-  Application application(instance, build::kQuestionTitle);
+  ui::Application application(instance, build::kQuestionTitle);
   net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
   const signed_config::TrustedKeys trusted = signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial);
-  ProgressForm form(application, app::DecideLaunchPath(app::ProgramArguments(), startupFetches, trusted, uninstallerFolder),
+  ui::ProgressForm form(application, app::DecideLaunchPath(app::ProgramArguments(), startupFetches, trusted, uninstallerFolder),
                     startupFetches, app::StartInstallerWorker);
   bool shown = form.Show();
   if (!shown) {

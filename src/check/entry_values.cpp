@@ -101,12 +101,12 @@ std::string ColorTextOf(uint32_t packedBgr) {
 
 bool IsOpenableWebAddress(std::string_view address) { return !install::BrowserSafeUrl(address).empty(); }
 
-std::string_view PictureExtension(std::string_view address) { return ImageExtension(address); }
+std::string_view PictureExtension(std::string_view address) { return ui::ImageExtension(address); }
 
 bool HasPictureDecoder(std::string_view extension) {
-  ImageDecoderList decoders;
-  RegisterBuiltInImageDecoders(decoders);
-  return FindImageDecoder(decoders, extension) != nullptr;
+  ui::ImageDecoderList decoders;
+  ui::RegisterBuiltInImageDecoders(decoders);
+  return ui::FindImageDecoder(decoders, extension) != nullptr;
 }
 
 bool LooksLikeUtf8Text(std::string_view text) {

@@ -25,7 +25,7 @@ struct FetchResult {
 
 // One byte more than the largest file the program takes (a skin picture), so that a
 // body past the program's limit shows as such, and no server can fill the memory.
-inline constexpr size_t kMaxFetchBytes = static_cast<size_t>(kMaxSkinFileBytes) + 1;
+inline constexpr size_t kMaxFetchBytes = static_cast<size_t>(ui::kMaxSkinFileBytes) + 1;
 // A whole transfer, however slowly the server sends, ends within this time.
 inline constexpr uint32_t kFetchDeadlineMs = 60000;
 // Redirects are followed as the program's client follows them: at most this many, only to

@@ -20,7 +20,7 @@ class PictureChecker {
  public:
   PictureChecker(const EffectiveConfiguration& effective, const std::function<FetchResult(const std::string&)>& fetch)
       : effective_(effective), fetch_(fetch) {
-    RegisterBuiltInImageDecoders(decoders_);
+    ui::RegisterBuiltInImageDecoders(decoders_);
   }
 
   PictureResults Run() {
@@ -76,8 +76,8 @@ class PictureChecker {
           "the picture could not be fetched (" + outcome.summary + "): the window goes on without it.");
       return;
     }
-    if (answer.body.size() > static_cast<size_t>(kMaxSkinFileBytes)) {
-      outcome.summary = "more than " + std::to_string(kMaxSkinFileBytes) + " bytes";
+    if (answer.body.size() > static_cast<size_t>(ui::kMaxSkinFileBytes)) {
+      outcome.summary = "more than " + std::to_string(ui::kMaxSkinFileBytes) + " bytes";
       Add(Severity::kError, "picture", outcome,
           "the picture file has " + outcome.summary + ": the program stops the transfer and shows nothing.");
       return;
@@ -101,14 +101,14 @@ class PictureChecker {
               " bytes: the program stops waiting and decodes what arrived, so the picture is shown cut off or not "
               "at all.");
     }
-    PixelBuffer picture;
+    ui::PixelBuffer picture;
     const auto* bytes = reinterpret_cast<const uint8_t*>(answer.body.data());
-    if (!DecodeImage(decoders_, extension, bytes, answer.body.size(), picture)) {
+    if (!ui::DecodeImage(decoders_, extension, bytes, answer.body.size(), picture)) {
       outcome.summary = answer.cutShort ? "cut short, and what arrived does not decode" : "does not decode";
       if (answer.cutShort) return;
       Add(Severity::kError, "picture", outcome,
           "the " + std::to_string(answer.body.size()) + " bytes do not decode as a " + FormatName(extension) +
-              " picture of at most " + std::to_string(kMaxImagePixels) +
+              " picture of at most " + std::to_string(ui::kMaxImagePixels) +
               " pixels (damaged, another format, or too large): the program shows nothing.");
       return;
     }
@@ -125,7 +125,7 @@ class PictureChecker {
 
   const EffectiveConfiguration& effective_;
   const std::function<FetchResult(const std::string&)>& fetch_;
-  ImageDecoderList decoders_;
+  ui::ImageDecoderList decoders_;
   PictureResults results_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/text_win.h"
 
+namespace ui {
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"PdropApplication";
@@ -94,3 +96,5 @@ void Application::Run() {
     ::DispatchMessageW(&msg);
   }
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace ui {
+
 // The program's own icon, or the system's application icon where it has none.
 HICON ProgramIcon(HINSTANCE instance);
 
@@ -49,3 +51,5 @@ class Application {
   std::string caption_;
   HWND window_ = nullptr;
 };
+
+}  // namespace ui

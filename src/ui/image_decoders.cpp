@@ -3,6 +3,8 @@
 #include "ui/jpeg_decoder.h"
 #include "ui/png_decoder.h"
 
+namespace ui {
+
 ImageDecoderList imageDecoders;
 
 namespace {
@@ -49,3 +51,5 @@ std::string_view ImageExtension(std::string_view address) {
   const size_t dot = address.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : address.substr(dot);
 }
+
+}  // namespace ui

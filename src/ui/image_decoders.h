@@ -11,6 +11,8 @@
 
 #include "ui/pixel_buffer.h"
 
+namespace ui {
+
 // Replaces `picture` and returns true, or returns false and leaves it untouched.
 using ImageDecoder = bool (*)(const uint8_t* data, size_t size, PixelBuffer& picture);
 
@@ -45,3 +47,5 @@ bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const
 // the address has no dot. "http://host/skin.png?v=2" gives ".png?v=2", which no decoder
 // takes.
 std::string_view ImageExtension(std::string_view address);
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+namespace ui {
+
 namespace {
 
 // A legitimate progressive picture has about ten scans; thousands of tiny ones would each
@@ -144,3 +146,5 @@ bool DecodeJpeg(const uint8_t* data, size_t size, PixelBuffer& picture) {
   picture = std::move(decoded);
   return true;
 }
+
+}  // namespace ui

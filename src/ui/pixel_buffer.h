@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ui {
+
 // Pictures larger than this are refused before anything is allocated for them: a skin
 // picture is a few hundred pixels wide, and 16 megapixels already take 64 MiB.
 inline constexpr uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
@@ -38,3 +40,5 @@ inline bool IsAcceptableImageSize(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
          width * height <= kMaxImagePixels;
 }
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+namespace ui {
+
 namespace {
 
 struct PngSource {
@@ -122,3 +124,5 @@ bool DecodePng(const uint8_t* data, size_t size, PixelBuffer& picture) {
   picture = std::move(decoded);
   return true;
 }
+
+}  // namespace ui

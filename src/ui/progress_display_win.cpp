@@ -6,6 +6,8 @@
 #include "config/template_format.h"
 #include "ui/progress_math.h"
 
+namespace ui {
+
 namespace {
 
 // Process-wide, as the worker's callback is a plain function: the window and template
@@ -52,3 +54,5 @@ bool ReportWorkFailed() {
 }
 
 bool AcceptWorkFailed(LPARAM token) { return reinterpret_cast<const char*>(token) == &workFailedToken; }
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace ui {
+
 // wParam: the progress value 0..10000; lParam: the new progress line (valid while the
 // message is handled).
 inline constexpr UINT kProgressMessage = WM_USER + 1000;
@@ -47,3 +49,5 @@ bool AcceptWorkFailed(LPARAM token);
 // message did not come from our worker (any program can send a window message number;
 // only our worker's line buffer is ever read).
 const char* AcceptProgressLine(LPARAM line);
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include "ui/progress_math.h"
 #include "ui/window_dpi_win.h"
 
+namespace ui {
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"PdropProgressForm";
@@ -527,3 +529,5 @@ void ProgressForm::TryAgain() {
   ::InvalidateRect(window_, &line, FALSE);
   onFirstShow_(*config_, window_);
 }
+
+}  // namespace ui

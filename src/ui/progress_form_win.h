@@ -15,6 +15,8 @@
 #include "ui/skin_win.h"
 #include "ui/taskbar_progress_win.h"
 
+namespace ui {
+
 // How the window draws one of its labels; where is the layout's business.
 struct LabelStyle {
   std::string text;
@@ -108,3 +110,5 @@ class ProgressForm {
   bool failed_ = false;      // every attempt failed; nothing runs until the player asks again
   bool shown_ = false;       // the window made it to the screen
 };
+
+}  // namespace ui

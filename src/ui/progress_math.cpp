@@ -5,6 +5,8 @@
 #include "config/size_text.h"
 #include "config/template_format.h"
 
+namespace ui {
+
 namespace {
 
 uint32_t ElapsedMs(const ProgressSample& sample) {
@@ -67,3 +69,5 @@ ProgressUpdate ComputeProgressUpdate(const ProgressSample& sample, const Progres
   if (sample.total <= 0) return WithoutAnnouncedLength(sample, state);
   return WithAnnouncedLength(sample, state, progressTemplate);
 }
+
+}  // namespace ui

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace ui {
+
 inline constexpr int32_t kProgressRange = 10000;  // the bar runs 0..10000, hundredths of a percent
 
 // One progress callback of the HTTP engine, with the tick count taken when it arrived.
@@ -48,3 +50,5 @@ struct ProgressUpdate {
 // FormatSize(rate) + "/s" (such as "122.1 KB/s"), updated once per elapsed second.
 ProgressUpdate ComputeProgressUpdate(const ProgressSample& sample, const ProgressDisplayState& state,
                                      std::string_view progressTemplate);
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include "platform/sha256.h"
 #include "ui/image_decoders.h"
 
+namespace ui {
+
 namespace {
 
 HBITMAP MakeBitmap(int width, int height, void** bits) {
@@ -108,3 +110,5 @@ bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBud
   if (DecodeImage(imageDecoders, ImageExtension(address), bytes, body.size(), picture)) bitmap.Assign(picture);
   return true;
 }
+
+}  // namespace ui

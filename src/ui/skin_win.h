@@ -10,6 +10,8 @@
 #include "net/transfer_watch.h"
 #include "ui/pixel_buffer.h"
 
+namespace ui {
+
 // A decoded picture as a GDI bitmap (a 32-bit top-down DIB section), and the bitmap that
 // shows it at the window's scale; empty is 0 x 0.
 class SkinBitmap {
@@ -53,3 +55,5 @@ class SkinBitmap {
 // served: false, nothing decoded, and a line in the run log.
 bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
                     const VouchedPictures& vouched);
+
+}  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/taskbar_progress_win.h"
 
+namespace ui {
+
 namespace {
 
 TBPFLAG FlagOf(DownloadState state) {
@@ -43,3 +45,5 @@ void TaskbarProgress::ShowState(DownloadState state) {
   if (state != DownloadState::kInstalling && range_ > 0)
     list->SetProgressValue(button_, static_cast<ULONGLONG>(value_), range_);
 }
+
+}  // namespace ui

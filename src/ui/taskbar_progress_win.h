@@ -11,6 +11,8 @@
 #include "platform/com_win.h"
 #include "ui/progress_display_win.h"
 
+namespace ui {
+
 class TaskbarProgress {
  public:
   // `button`: the window that carries the taskbar button. Call on the window's thread.
@@ -32,3 +34,5 @@ class TaskbarProgress {
   bool tried_ = false;
   int32_t value_ = 0, range_ = 0;
 };
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "platform/system_library_win.h"
 #include "ui/layout.h"
 
+namespace ui {
+
 namespace {
 
 int32_t FromWindow(HWND window) {
@@ -37,3 +39,5 @@ int32_t WindowDpi(HWND window) {
   if (dpi <= 0) dpi = FromScreen(window);
   return dpi > 0 ? dpi : ui::kBaseDpi;
 }
+
+}  // namespace ui

@@ -8,12 +8,12 @@
 
 #include "ui/image_decoders.h"
 
-inline int CheckDecoder(ImageDecoder decode, const uint8_t* data, size_t size) {
-  PixelBuffer picture;
+inline int CheckDecoder(ui::ImageDecoder decode, const uint8_t* data, size_t size) {
+  ui::PixelBuffer picture;
   if (decode(data, size, picture)) {
     if (picture.IsEmpty() ||
         picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) ||
-        picture.pixels.size() > kMaxImagePixels) {
+        picture.pixels.size() > ui::kMaxImagePixels) {
       std::abort();
     }
   } else if (!picture.IsEmpty() || !picture.pixels.empty()) {

@@ -440,9 +440,9 @@ TEST(EffectiveConfiguration, TheGamesFileOverTheGeneralFileOverBuiltInValues) {
 
 // The check's word for what the progress template receives is the program's own.
 TEST(EffectiveConfiguration, TheProgressLineTakesATextAndThenANumberAsTheCheckSays) {
-  const ProgressSample sample{1000000, 250000, 0, 2000};
-  EXPECT_EQ(ComputeProgressUpdate(sample, ProgressDisplayState(), "%s|%d").line, "122.1 KB|6");
-  EXPECT_EQ(ComputeProgressUpdate(sample, ProgressDisplayState(), "%d|%s").line, "%d|%s");
+  const ui::ProgressSample sample{1000000, 250000, 0, 2000};
+  EXPECT_EQ(ui::ComputeProgressUpdate(sample, ui::ProgressDisplayState(), "%s|%d").line, "122.1 KB|6");
+  EXPECT_EQ(ui::ComputeProgressUpdate(sample, ui::ProgressDisplayState(), "%d|%s").line, "%d|%s");
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ Bytes ReadFixture(const std::string& name) {
   return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-ImageDecoderList BuiltIns() {
-  ImageDecoderList list;
-  RegisterBuiltInImageDecoders(list);
+ui::ImageDecoderList BuiltIns() {
+  ui::ImageDecoderList list;
+  ui::RegisterBuiltInImageDecoders(list);
   return list;
 }
 
@@ -32,13 +32,13 @@ struct Rgb {
   int red, green, blue;
 };
 
-Rgb ColorAt(const PixelBuffer& picture, int x, int y) {
+Rgb ColorAt(const ui::PixelBuffer& picture, int x, int y) {
   const uint32_t pixel = picture.At(x, y);
   return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
           static_cast<int>(pixel & 0xFF)};
 }
 
-bool AllOpaque(const PixelBuffer& picture) {
+bool AllOpaque(const ui::PixelBuffer& picture) {
   for (uint32_t pixel : picture.pixels) {
     if ((pixel >> 24) != 0xFF) return false;
   }
@@ -46,8 +46,8 @@ bool AllOpaque(const PixelBuffer& picture) {
 }
 
 // A picture that a failed decode must leave exactly as it was.
-PixelBuffer Sentinel() {
-  PixelBuffer picture;
+ui::PixelBuffer Sentinel() {
+  ui::PixelBuffer picture;
   picture.width = 1;
   picture.height = 1;
   picture.pixels = {0x12345678u};
@@ -69,7 +69,7 @@ Bytes WithBadAdler32(Bytes png) {
 }  // namespace
 
 TEST(ImageDecoders, RegistryKeepsOrderAndIgnoresAsciiCase) {
-  ImageDecoderList list = BuiltIns();
+  ui::ImageDecoderList list = BuiltIns();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].extension, ".jpg");
   EXPECT_EQ(list[1].extension, ".jpeg");
@@ -77,17 +77,17 @@ TEST(ImageDecoders, RegistryKeepsOrderAndIgnoresAsciiCase) {
 
   const struct {
     const char* extension;
-    ImageDecoder expected;
+    ui::ImageDecoder expected;
   } cases[] = {
-      {".jpg", DecodeJpeg}, {".Jpg", DecodeJpeg}, {".JPEG", DecodeJpeg}, {".PNG", DecodePng},
+      {".jpg", ui::DecodeJpeg}, {".Jpg", ui::DecodeJpeg}, {".JPEG", ui::DecodeJpeg}, {".PNG", ui::DecodePng},
       {".png?v=2", nullptr}, {"png", nullptr},  {"", nullptr},          {".gif", nullptr},
       {".jp", nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(FindImageDecoder(list, c.extension), c.expected) << c.extension;
+  for (const auto& c : cases) EXPECT_EQ(ui::FindImageDecoder(list, c.extension), c.expected) << c.extension;
 
   // The first matching entry wins over a later one.
-  RegisterImageDecoder(list, {".PNG"}, DecodeJpeg);
-  EXPECT_EQ(FindImageDecoder(list, ".png"), DecodePng);
+  ui::RegisterImageDecoder(list, {".PNG"}, ui::DecodeJpeg);
+  EXPECT_EQ(ui::FindImageDecoder(list, ".png"), ui::DecodePng);
 }
 
 TEST(ImageDecoders, ExtensionRunsFromTheLastDotOfTheWholeAddress) {
@@ -103,7 +103,7 @@ TEST(ImageDecoders, ExtensionRunsFromTheLastDotOfTheWholeAddress) {
       {"", ""},
       {"ends.", "."},
   };
-  for (const auto& c : cases) EXPECT_EQ(ImageExtension(c.address), c.extension) << c.address;
+  for (const auto& c : cases) EXPECT_EQ(ui::ImageExtension(c.address), c.extension) << c.address;
 }
 
 TEST(ImageDecoders, DecodesEachKindAtFullSizeWithItsColours) {
@@ -133,12 +133,12 @@ TEST(ImageDecoders, DecodesEachKindAtFullSizeWithItsColours) {
       {"rgb16_interlaced.png", ".png", 9, 9, 1,
        {{0, 0, {0, 0, 128}}, {8, 0, {247, 0, 128}}, {3, 5, {93, 155, 128}}, {8, 8, {247, 247, 128}}}},
   };
-  const ImageDecoderList list = BuiltIns();
+  const ui::ImageDecoderList list = BuiltIns();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const Bytes bytes = ReadFixture(c.file);
-    PixelBuffer picture;
-    ASSERT_TRUE(DecodeImage(list, c.extension, bytes.data(), bytes.size(), picture));
+    ui::PixelBuffer picture;
+    ASSERT_TRUE(ui::DecodeImage(list, c.extension, bytes.data(), bytes.size(), picture));
     EXPECT_EQ(picture.width, c.width);
     EXPECT_EQ(picture.height, c.height);
     ASSERT_EQ(picture.pixels.size(), static_cast<size_t>(c.width) * c.height);
@@ -183,11 +183,11 @@ TEST(ImageDecoders, UnreadablePicturesLeaveTheBitmapAsItWas) {
       {"PNG whose image data fails its Adler-32", ".png", WithBadAdler32(png)},
       {"valid PNG under an extension without decoder", ".gif", png},
   };
-  const ImageDecoderList list = BuiltIns();
+  const ui::ImageDecoderList list = BuiltIns();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PixelBuffer picture = Sentinel();
-    EXPECT_FALSE(DecodeImage(list, c.extension, c.bytes.data(), c.bytes.size(), picture));
+    ui::PixelBuffer picture = Sentinel();
+    EXPECT_FALSE(ui::DecodeImage(list, c.extension, c.bytes.data(), c.bytes.size(), picture));
     EXPECT_EQ(picture.width, 1);
     EXPECT_EQ(picture.height, 1);
     EXPECT_EQ(picture.pixels, std::vector<uint32_t>{0x12345678u});
@@ -197,14 +197,14 @@ TEST(ImageDecoders, UnreadablePicturesLeaveTheBitmapAsItWas) {
 TEST(ImageDecoders, JpegCutAfterItsHeaderKeepsFullSizeAndTheRowsDecodedSoFar) {
   const Bytes whole = ReadFixture("header_372x80.jpg");
   const Bytes cut = ReadFixture("truncated.jpg");
-  PixelBuffer complete, partial;
-  ASSERT_TRUE(DecodeJpeg(whole.data(), whole.size(), complete));
-  ASSERT_TRUE(DecodeJpeg(cut.data(), cut.size(), partial));
+  ui::PixelBuffer complete, partial;
+  ASSERT_TRUE(ui::DecodeJpeg(whole.data(), whole.size(), complete));
+  ASSERT_TRUE(ui::DecodeJpeg(cut.data(), cut.size(), partial));
 
   EXPECT_EQ(partial.width, 372);
   EXPECT_EQ(partial.height, 80);
   ASSERT_EQ(partial.pixels.size(), complete.pixels.size());
-  const auto row = [](const PixelBuffer& p, int y) {
+  const auto row = [](const ui::PixelBuffer& p, int y) {
     return std::vector<uint32_t>(p.pixels.begin() + y * p.width, p.pixels.begin() + (y + 1) * p.width);
   };
   EXPECT_EQ(row(partial, 0), row(complete, 0));
@@ -223,7 +223,7 @@ std::vector<size_t> ScanOffsets(const Bytes& jpeg) {
   return offsets;
 }
 
-bool AllWhite(const PixelBuffer& picture) {
+bool AllWhite(const ui::PixelBuffer& picture) {
   for (uint32_t pixel : picture.pixels) {
     if (pixel != 0xFFFFFFFFu) return false;
   }
@@ -251,8 +251,8 @@ TEST(ImageDecoders, JpegFailingAfterItsHeaderGivesFullSizeWhiteWhereNothingWasDe
   manyScans.insert(manyScans.end(), {0xFF, 0xD9});
 
   for (const Bytes* bytes : {&badScan, &manyScans}) {
-    PixelBuffer picture;
-    ASSERT_TRUE(DecodeJpeg(bytes->data(), bytes->size(), picture));
+    ui::PixelBuffer picture;
+    ASSERT_TRUE(ui::DecodeJpeg(bytes->data(), bytes->size(), picture));
     EXPECT_EQ(picture.width, 32);
     EXPECT_EQ(picture.height, 16);
     EXPECT_TRUE(AllWhite(picture));

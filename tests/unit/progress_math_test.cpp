@@ -49,10 +49,10 @@ TEST(ProgressMath, UpdatesFollowTheChunksOfATransfer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ProgressDisplayState state;
+    ui::ProgressDisplayState state;
     state.lastProgressValue = c.lastValue;
-    const ProgressUpdate update =
-        ComputeProgressUpdate({c.total, c.received, c.startTick, c.nowTick, c.resumedFrom}, state, c.tmpl);
+    const ui::ProgressUpdate update =
+        ui::ComputeProgressUpdate({c.total, c.received, c.startTick, c.nowTick, c.resumedFrom}, state, c.tmpl);
     EXPECT_EQ(update.send, c.send);
     EXPECT_EQ(update.next.lastProgressValue, c.send ? c.value : c.lastValue);
     if (!c.send) continue;
@@ -63,13 +63,13 @@ TEST(ProgressMath, UpdatesFollowTheChunksOfATransfer) {
 
 TEST(ProgressMath, WithoutAnnouncedLengthShowsTheSpeedOncePerSecond) {
   // total 0: a chunk per 100 ms at 100 KiB each -> 1000 KiB/s.
-  ProgressDisplayState state;
+  ui::ProgressDisplayState state;
   state.lastProgressValue = 7000;  // left by an earlier attempt that had a length
   std::string lines;
   int sent = 0;
   for (uint32_t tick = 0; tick <= 2500; tick += 100) {
     const auto received = static_cast<int32_t>(tick / 100 * 102400);
-    const ProgressUpdate update = ComputeProgressUpdate({0, received, 0, tick}, state, kSampleTemplate);
+    const ui::ProgressUpdate update = ui::ComputeProgressUpdate({0, received, 0, tick}, state, kSampleTemplate);
     state = update.next;
     if (!update.send) continue;
     ++sent;
@@ -81,6 +81,6 @@ TEST(ProgressMath, WithoutAnnouncedLengthShowsTheSpeedOncePerSecond) {
   EXPECT_EQ(state.lastProgressValue, 0);
 
   // The next attempt announces a length again: its first value 0 now sends nothing.
-  const ProgressUpdate first = ComputeProgressUpdate({100000000, 1000, 0, 10}, state, kSampleTemplate);
+  const ui::ProgressUpdate first = ui::ComputeProgressUpdate({100000000, 1000, 0, 10}, state, kSampleTemplate);
   EXPECT_FALSE(first.send);
 }

@@ -38,9 +38,9 @@ struct Form {
       : application(GetModuleHandleW(nullptr), build::kQuestionTitle),
         budget(10000),
         form(application, std::move(config), budget, NoWork) {}
-  Application application;
+  ui::Application application;
   net::TimeBudget budget;
-  ProgressForm form;
+  ui::ProgressForm form;
 };
 
 void ChangeScale(HWND window, int dpi, RECT suggested) {
@@ -69,7 +69,7 @@ TEST(ProgressFormScale, AFramelessWindowAsksForItsPictureTimesTheNewScale) {
   testserver::Reset();
   const std::string picture = std::string(PDROP_TEST_DATA).substr(2) + "/header_372x80.jpg";  // without "Z:"
   testserver::Route("/background.jpg", R"("file": )" + testserver::JsonText(picture));
-  if (imageDecoders.empty()) RegisterBuiltInImageDecoders(imageDecoders);  // as the program's start does
+  if (ui::imageDecoders.empty()) ui::RegisterBuiltInImageDecoders(ui::imageDecoders);  // as the program's start does
   auto config = std::make_unique<Configuration>();
   config->backgroundImg = testserver::Url("/background.jpg");
   Form built(std::move(config));
