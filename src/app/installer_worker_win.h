@@ -11,10 +11,10 @@ namespace app {
 
 // Starts the worker; it frees itself when done. `config` and `window` outlive it: the
 // process ends when the window's message loop does.
-void StartInstallerWorker(const Configuration& config, HWND window);
+void StartInstallerWorker(const config::Configuration& config, HWND window);
 
 // The same work on the calling thread, for a run whose window could not be shown: one
 // round of attempts, and nobody to offer another. Returns when the work ends.
-void InstallWithoutWindow(const Configuration& config);
+void InstallWithoutWindow(const config::Configuration& config);
 
 }  // namespace app

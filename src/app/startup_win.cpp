@@ -17,7 +17,7 @@ namespace app {
 
 namespace {
 
-LaunchFacts GatherFacts(const Configuration& config, const install::InstalledCopy& copy, const std::string& installedVersion,
+LaunchFacts GatherFacts(const config::Configuration& config, const install::InstalledCopy& copy, const std::string& installedVersion,
                         const std::vector<std::string>& args) {
   LaunchFacts facts;
   facts.testUiSwitch = HasSwitch(args, "testui", EqualIgnoringCase);
@@ -31,16 +31,16 @@ LaunchFacts GatherFacts(const Configuration& config, const install::InstalledCop
 
 }  // namespace
 
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
+std::unique_ptr<config::Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
-  auto config = std::make_unique<Configuration>();
+  auto config = std::make_unique<config::Configuration>();
   // The copy's check ends on the machine's chain engine: it is made meanwhile, while the
   // fetches wait on the network and the signature's own check runs, on a thread that has
   // ended before anything is started or shown.
   install::MachineChainWarmUp chainEngine;
   if (const int32_t tagged = ReadOwnGameTag()) config->servedGame = tagged;
-  for (const std::string& refusal : LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
+  for (const std::string& refusal : config::LoadRemoteConfig(*config, args, fetchBudget, trusted)) {
     platform::WriteLog(platform::kLogFileName, refusal);
   }
   // Checked once and held: the quiet path starts exactly the file whose version it read.

@@ -19,7 +19,7 @@ namespace app {
 // accepts are loaded. The uninstaller's working folder is made into `uninstallerFolder`,
 // to be kept until the program ends. On the quiet path it does not return: the task is
 // handed over and the process ends with exit code 0.
-std::unique_ptr<Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
+std::unique_ptr<config::Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
                                                 const signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder);
 

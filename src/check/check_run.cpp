@@ -66,8 +66,8 @@ class SiteChecker {
         http_(http),
         installers_(installers),
         keys_(keys),
-        generalName_(GeneralConfigName()),
-        gameName_(GameConfigName(gameNumber, build::kGameSuffix)) {}
+        generalName_(config::GeneralConfigName()),
+        gameName_(config::GameConfigName(gameNumber, build::kGameSuffix)) {}
 
   CheckRun Run() {
     const FetchResult general = Budgeted([&] { return site_.FetchConfig(generalName_, http_); });
@@ -88,7 +88,7 @@ class SiteChecker {
 
     EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
     effective.config.vouchedPictures = vouched_;
-    if (!effective.config.FindForceEntry(kLatestEntry)) {
+    if (!effective.config.FindForceEntry(config::kLatestEntry)) {
       // Compared with the empty text, every installed version, none included, is current.
       Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
           "neither file names the newest version, so it is read as 0.0.0.0: every installed "
@@ -163,7 +163,7 @@ class SiteChecker {
   void CheckSignaturesOf(const FetchResult& general, const FetchResult& game) {
     std::vector<FetchedFile> fetched;
     for (const auto* answer : {&general, &game}) {
-      if (answer->status != 200 || answer->stalled || answer->body.size() > IniFile::kMaxFileBytes) continue;
+      if (answer->status != 200 || answer->stalled || answer->body.size() > config::IniFile::kMaxFileBytes) continue;
       fetched.push_back({answer == &general ? generalName_ : gameName_, &answer->body});
     }
     SignatureResults results = CheckSignatures(fetched, keys_);
@@ -215,7 +215,7 @@ class SiteChecker {
       fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes: ignored"});
       Add(Severity::kError, "too-large", name, 0, "",
           "the file has " + std::to_string(file->receivedBytes) + " bytes, more than the program's limit of " +
-              std::to_string(IniFile::kMaxFileBytes) + ": the program ignores the whole file, as if it were missing.");
+              std::to_string(config::IniFile::kMaxFileBytes) + ": the program ignores the whole file, as if it were missing.");
       return;
     }
     fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes"});
@@ -233,7 +233,7 @@ class SiteChecker {
       total += fetch.elapsedMs;
       if (total <= net::kStartupFetchBudgetMs || fetch.givenUp) continue;
       Add(Severity::kError, "slow", fetch.place.file, fetch.place.line,
-          fetch.place.line > 0 ? KeyLabel(kUiSection, fetch.what) : "",
+          fetch.place.line > 0 ? KeyLabel(config::kUiSection, fetch.what) : "",
           "the start-up fetches take " + Seconds(total) + " up to the end of this one (" + fetch.what +
               "), more than the " + Seconds(net::kStartupFetchBudgetMs) +
               " the program gives them together: it goes on without what has not arrived by then, and "
@@ -274,7 +274,7 @@ class SiteChecker {
   std::vector<FileState> fileStates_;
   std::vector<TimedFetch> timed_;
   std::vector<std::string> refused_;
-  VouchedPictures vouched_;
+  config::VouchedPictures vouched_;
   std::string signatures_;
   Findings findings_;
 };

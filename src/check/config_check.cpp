@@ -29,8 +29,8 @@ class FileChecker {
   Findings Run() {
     CheckBytes();
     CheckSections();
-    if (const IniFile::Section* ui = file_.ini.FindSection(kUiSection)) CheckUi(*ui);
-    if (const IniFile::Section* force = file_.ini.FindSection(kForceUpdateSection)) CheckForceUpdate(*force);
+    if (const config::IniFile::Section* ui = file_.ini.FindSection(config::kUiSection)) CheckUi(*ui);
+    if (const config::IniFile::Section* force = file_.ini.FindSection(config::kForceUpdateSection)) CheckForceUpdate(*force);
     return std::move(findings_);
   }
 
@@ -45,7 +45,7 @@ class FileChecker {
   // file was saved in another encoding.
   void CheckBytes() {
     const std::unordered_set<int> shown = ShownLines();
-    IniFile::ForEachLine(file_.bytes, [&](const IniFile::Line& line) {
+    config::IniFile::ForEachLine(file_.bytes, [&](const config::IniFile::Line& line) {
       const size_t invalid = platform::FindInvalidGbk(line.text);
       const bool utf8 = LooksLikeUtf8Text(line.text);
       if (invalid != std::string_view::npos) {
@@ -71,10 +71,10 @@ class FileChecker {
   // The lines of the [ui] entries whose values the program reads.
   std::unordered_set<int> ShownLines() const {
     std::unordered_set<int> lines;
-    const IniFile::Section* ui = file_.ini.FindSection(kUiSection);
+    const config::IniFile::Section* ui = file_.ini.FindSection(config::kUiSection);
     if (ui == nullptr) return lines;
     std::unordered_set<std::string> seen;
-    for (const IniFile::Entry& entry : ui->entries) {
+    for (const config::IniFile::Entry& entry : ui->entries) {
       if (entry.hasValue && FindUiKey(entry.key) != nullptr && seen.insert(Lower(entry.key)).second) {
         lines.insert(entry.line);
       }
@@ -84,17 +84,17 @@ class FileChecker {
 
   // ---- sections --------------------------------------------------------------------
   void CheckSections() {
-    for (const IniFile::Section& repeated : file_.ini.RepeatedSections()) {
-      const IniFile::Section* first = file_.ini.FindSection(repeated.name);
+    for (const config::IniFile::Section& repeated : file_.ini.RepeatedSections()) {
+      const config::IniFile::Section* first = file_.ini.FindSection(repeated.name);
       if (!IsReadSection(repeated.name) || first == nullptr) continue;
       Add(Severity::kWarning, "duplicate", repeated.line, "[" + repeated.name + "]",
           "the section appears again; the program reads only the first [" + first->name + "], at line " +
               std::to_string(first->line) + ", so the " + std::to_string(repeated.entries.size()) +
               " entries under this head are never read.");
     }
-    for (const IniFile::Section& section : file_.ini.Sections()) {
+    for (const config::IniFile::Section& section : file_.ini.Sections()) {
       if (IsReadSection(section.name)) continue;
-      const std::string closest = ClosestName(section.name, {kUiSection, kForceUpdateSection});
+      const std::string closest = ClosestName(section.name, {config::kUiSection, config::kForceUpdateSection});
       if (closest.empty()) continue;
       Add(Severity::kWarning, "unknown-section", section.line, "[" + section.name + "]",
           "the program reads no section of this name, so its entries do nothing; did you mean [" + closest + "]?");
@@ -102,12 +102,12 @@ class FileChecker {
   }
 
   static bool IsReadSection(std::string_view name) {
-    return EqualsIgnoringAsciiCase(name, kUiSection) || EqualsIgnoringAsciiCase(name, kForceUpdateSection);
+    return EqualsIgnoringAsciiCase(name, config::kUiSection) || EqualsIgnoringAsciiCase(name, config::kForceUpdateSection);
   }
 
   // Reports the later occurrences of a name; true for the first, whose value is read.
   bool IsFirstOccurrence(std::unordered_map<std::string, int>& seen, std::string_view section,
-                         const IniFile::Entry& entry) {
+                         const config::IniFile::Entry& entry) {
     const auto [first, inserted] = seen.emplace(Lower(entry.key), entry.line);
     if (inserted) return true;
     Add(Severity::kWarning, "duplicate", entry.line, KeyLabel(section, entry.key),
@@ -116,30 +116,30 @@ class FileChecker {
     return false;
   }
 
-  void CheckCut(std::string_view section, const IniFile::Entry& entry) {
-    if (entry.value.size() <= IniFile::kMaxValueBytes) return;
+  void CheckCut(std::string_view section, const config::IniFile::Entry& entry) {
+    if (entry.value.size() <= config::IniFile::kMaxValueBytes) return;
     Add(Severity::kError, "cut", entry.line, KeyLabel(section, entry.key),
         "the value has " + std::to_string(entry.value.size()) + " bytes and the program reads only the first " +
-            std::to_string(IniFile::kMaxValueBytes) + ".");
+            std::to_string(config::IniFile::kMaxValueBytes) + ".");
   }
 
   // ---- [ui] ------------------------------------------------------------------------
-  void CheckUi(const IniFile::Section& ui) {
+  void CheckUi(const config::IniFile::Section& ui) {
     std::unordered_map<std::string, int> seen;
-    for (const IniFile::Entry& entry : ui.entries) {
+    for (const config::IniFile::Entry& entry : ui.entries) {
       const std::string label = KeyLabel(ui.name, entry.key);
       if (!entry.hasValue) {
         Add(Severity::kWarning, "not-an-entry", entry.line, label, "the line has no \"=\", so it sets nothing.");
         continue;
       }
-      const UiKey* key = FindUiKey(entry.key);
+      const config::UiKey* key = FindUiKey(entry.key);
       if (key == nullptr) {
         Add(Severity::kWarning, "unknown-key", entry.line, label, UnknownUiKeySentence(entry.key));
         continue;
       }
       if (!IsFirstOccurrence(seen, ui.name, entry)) continue;
       CheckCut(ui.name, entry);
-      AddFaults(CheckUiValue(*key, entry.value.substr(0, IniFile::kMaxValueBytes)), entry.line, label);
+      AddFaults(CheckUiValue(*key, entry.value.substr(0, config::IniFile::kMaxValueBytes)), entry.line, label);
     }
   }
 
@@ -157,23 +157,23 @@ class FileChecker {
   }
 
   // ---- [forceupdate] ---------------------------------------------------------------
-  void CheckForceUpdate(const IniFile::Section& force) {
+  void CheckForceUpdate(const config::IniFile::Section& force) {
     // Past the section cap the program sees none of the entries.
     const size_t read = file_.ini.SectionLines(force.name).size();
     if (read < force.entries.size()) {
-      const IniFile::Entry& cut = force.entries[read];
+      const config::IniFile::Entry& cut = force.entries[read];
       Add(Severity::kError, "cut", cut.line, KeyLabel(force.name, cut.key),
-          "the section passes the reader's " + std::to_string(IniFile::kMaxSectionBytes) +
+          "the section passes the reader's " + std::to_string(config::IniFile::kMaxSectionBytes) +
               " bytes here: this entry and the " + std::to_string(force.entries.size() - read - 1) +
               " after it are never read.");
     }
     std::unordered_map<std::string, int> seen;
     for (size_t i = 0; i < read; ++i) {
-      const IniFile::Entry& entry = force.entries[i];
+      const config::IniFile::Entry& entry = force.entries[i];
       if (!IsFirstOccurrence(seen, force.name, entry)) continue;
       CheckCut(force.name, entry);
       // The value is read by the entry's name; a line without "=" reads as "1".
-      const std::string value = entry.hasValue ? entry.value.substr(0, IniFile::kMaxValueBytes) : "1";
+      const std::string value = entry.hasValue ? entry.value.substr(0, config::IniFile::kMaxValueBytes) : "1";
       AddFaults(CheckForceUpdateEntry(entry.key, value), entry.line, KeyLabel(force.name, entry.key));
     }
   }

@@ -9,7 +9,7 @@ ConfigFile::ConfigFile(std::string fileName, std::string received)
       receivedBytes(received.size()),
       bytes(std::move(received)) {
   if (TooLarge()) bytes.clear();
-  ini = IniFile::FromBytes(bytes);
+  ini = config::IniFile::FromBytes(bytes);
 }
 
 }  // namespace check

@@ -14,12 +14,12 @@ struct ConfigFile {
   // does not take at all (its transfer fails), so only its size is kept.
   ConfigFile(std::string name, std::string received);
 
-  bool TooLarge() const { return receivedBytes > IniFile::kMaxFileBytes; }
+  bool TooLarge() const { return receivedBytes > config::IniFile::kMaxFileBytes; }
 
   std::string name;      // below the base: "pdrop.dat" or "games/18.dat"
   size_t receivedBytes;
   std::string bytes;     // what the program reads: empty for a file too large
-  IniFile ini;
+  config::IniFile ini;
 };
 
 }  // namespace check

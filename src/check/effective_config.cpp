@@ -9,7 +9,7 @@ namespace {
 Origin UiOrigin(const std::vector<const ConfigFile*>& files, std::string_view key) {
   Origin origin;
   for (const ConfigFile* file : files) {
-    if (const IniFile::Entry* entry = file->ini.FindEntry(kUiSection, key)) origin = {file->name, entry->line};
+    if (const config::IniFile::Entry* entry = file->ini.FindEntry(config::kUiSection, key)) origin = {file->name, entry->line};
   }
   return origin;
 }
@@ -19,12 +19,12 @@ Origin UiOrigin(const std::vector<const ConfigFile*>& files, std::string_view ke
 Origin ForceUpdateOrigin(const std::vector<const ConfigFile*>& files, std::string_view name) {
   Origin origin;
   for (const ConfigFile* file : files) {
-    const IniFile::Section* section = file->ini.FindSection(kForceUpdateSection);
+    const config::IniFile::Section* section = file->ini.FindSection(config::kForceUpdateSection);
     if (section == nullptr) continue;
-    const size_t read = file->ini.SectionLines(kForceUpdateSection).size();
-    const IniFile::Entry* naming = nullptr;
+    const size_t read = file->ini.SectionLines(config::kForceUpdateSection).size();
+    const config::IniFile::Entry* naming = nullptr;
     for (size_t i = 0; i < read; ++i) {
-      const IniFile::Entry& entry = section->entries[i];
+      const config::IniFile::Entry& entry = section->entries[i];
       if (!EqualsIgnoringAsciiCase(entry.key, name)) continue;
       if (naming == nullptr || (!naming->hasValue && entry.hasValue)) naming = &entry;
       if (naming->hasValue) break;
@@ -34,7 +34,7 @@ Origin ForceUpdateOrigin(const std::vector<const ConfigFile*>& files, std::strin
   return origin;
 }
 
-std::string ValueOf(const Configuration& config, const UiKey& key) {
+std::string ValueOf(const config::Configuration& config, const config::UiKey& key) {
   return key.text != nullptr ? config.*key.text : std::to_string(config.*key.integer);
 }
 
@@ -55,7 +55,7 @@ EffectiveConfiguration MergeConfiguration(const std::vector<const ConfigFile*>& 
     const std::string name = line.substr(0, equals);
     merged.forceUpdate.push_back({name, line.substr(equals + 1), ForceUpdateOrigin(files, name)});
   }
-  for (const UiKey& key : kUiKeys) {
+  for (const config::UiKey& key : config::kUiKeys) {
     merged.ui.push_back({key.name, ValueOf(merged.config, key), UiOrigin(files, key.name)});
   }
   return merged;

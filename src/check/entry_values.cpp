@@ -13,13 +13,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool IsNamed(const UiKey& key, std::string_view name) { return EqualsIgnoringAsciiCase(key.name, name); }
+bool IsNamed(const config::UiKey& key, std::string_view name) { return EqualsIgnoringAsciiCase(key.name, name); }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-ValueRole RoleOf(const UiKey& key) {
+ValueRole RoleOf(const config::UiKey& key) {
   if (key.integer != nullptr) return ValueRole::kInteger;
   for (const char* name : {"headerImg", "backgroundImg", "closeImg"}) {
     if (IsNamed(key, name)) return ValueRole::kPicture;
@@ -35,16 +35,16 @@ ValueRole RoleOf(const UiKey& key) {
   return ValueRole::kText;
 }
 
-std::vector<TemplateArgument> TemplateArgumentsOf(const UiKey& key) {
+std::vector<TemplateArgument> TemplateArgumentsOf(const config::UiKey& key) {
   if (IsNamed(key, "progress")) {
-    return {{TemplateArg::Kind::kText, "the speed text"}, {TemplateArg::Kind::kInteger, "the seconds left"}};
+    return {{config::TemplateArg::Kind::kText, "the speed text"}, {config::TemplateArg::Kind::kInteger, "the seconds left"}};
   }
-  if (IsNamed(key, "description")) return {{TemplateArg::Kind::kText, "the game's title"}};
+  if (IsNamed(key, "description")) return {{config::TemplateArg::Kind::kText, "the game's title"}};
   return {};
 }
 
-const UiKey* FindUiKey(std::string_view name) {
-  for (const UiKey& key : kUiKeys) {
+const config::UiKey* FindUiKey(std::string_view name) {
+  for (const config::UiKey& key : config::kUiKeys) {
     if (IsNamed(key, name)) return &key;
   }
   return nullptr;
@@ -52,12 +52,12 @@ const UiKey* FindUiKey(std::string_view name) {
 
 std::vector<std::string_view> UiKeyNames() {
   std::vector<std::string_view> names;
-  for (const UiKey& key : kUiKeys) names.push_back(key.name);
+  for (const config::UiKey& key : config::kUiKeys) names.push_back(key.name);
   return names;
 }
 
 bool IsForceUpdateName(std::string_view name) {
-  return EqualsIgnoringAsciiCase(name, kLatestEntry) || EqualsIgnoringAsciiCase(name, kInstallerUrlEntry) ||
+  return EqualsIgnoringAsciiCase(name, config::kLatestEntry) || EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry) ||
          (!name.empty() && IsDigit(name.front()));
 }
 

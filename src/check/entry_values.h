@@ -21,19 +21,19 @@ enum class ValueRole {
   kText,  // shown as it is, or not used at all
 };
 
-ValueRole RoleOf(const UiKey& key);
+ValueRole RoleOf(const config::UiKey& key);
 
 // One value the program passes to a template, in order.
 struct TemplateArgument {
-  TemplateArg::Kind kind;
+  config::TemplateArg::Kind kind;
   std::string what;  // for the publisher: "the game's title"
 };
 
 // What the program formats the template of `key` with: the progress line a speed text
 // and then whole seconds, the description the game's title; nothing for other keys.
-std::vector<TemplateArgument> TemplateArgumentsOf(const UiKey& key);
+std::vector<TemplateArgument> TemplateArgumentsOf(const config::UiKey& key);
 
-const UiKey* FindUiKey(std::string_view name);  // ASCII letter case aside
+const config::UiKey* FindUiKey(std::string_view name);  // ASCII letter case aside
 std::vector<std::string_view> UiKeyNames();
 
 // A force-update entry named by a version text: a name that begins with a digit other

@@ -11,7 +11,7 @@ namespace {
 
 Origin UrlOrigin(const EffectiveConfiguration& effective) {
   for (const EffectiveEntry& entry : effective.forceUpdate) {
-    if (EqualsIgnoringAsciiCase(entry.key, kInstallerUrlEntry)) return entry.origin;
+    if (EqualsIgnoringAsciiCase(entry.key, config::kInstallerUrlEntry)) return entry.origin;
   }
   return Origin{};
 }
@@ -55,7 +55,7 @@ class InstallerChecker {
  private:
   void Add(const Origin& origin, std::string message) {
     results_.findings.push_back(Finding{Severity::kError, "installer", origin.file, origin.line,
-                                        origin.IsBuiltIn() ? "" : KeyLabel(kForceUpdateSection, kInstallerUrlEntry),
+                                        origin.IsBuiltIn() ? "" : KeyLabel(config::kForceUpdateSection, config::kInstallerUrlEntry),
                                         std::move(message)});
   }
 

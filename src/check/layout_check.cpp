@@ -37,7 +37,7 @@ class LayoutChecker {
     const FramedClient framed = FramedClientSize();
     metrics.framedClientSize = framed.size;
     metrics.screenSize = {1024, 768};
-    const Configuration& config = effective.config;
+    const config::Configuration& config = effective.config;
     metrics.link1TextSize = {0, config.webLink1Text.empty() ? 0 : kLinkTextHeight};
     metrics.link2TextSize = {0, config.webLink2Text.empty() ? 0 : kLinkTextHeight};
     results_.layout = ui::ComputeWindowLayout(config, pictures, metrics);
@@ -50,7 +50,7 @@ class LayoutChecker {
 
   LayoutResults Run() {
     const ui::WindowLayout& layout = results_.layout;
-    const Configuration& config = effective_.config;
+    const config::Configuration& config = effective_.config;
     if (!layout.headerHidden) {
       Check({"the header picture", layout.headerArea, Extent::kWhole, {"imgHeaderX", "headerImg"},
              {"imgHeaderY", "headerImg"}});
@@ -98,7 +98,7 @@ class LayoutChecker {
     }
     const auto [key, origin] = Responsible(across ? control.acrossKeys : control.downKeys);
     results_.findings.push_back(Finding{
-        Severity::kWarning, "layout", origin.file, origin.line, key.empty() ? "" : KeyLabel(kUiSection, key),
+        Severity::kWarning, "layout", origin.file, origin.line, key.empty() ? "" : KeyLabel(config::kUiSection, key),
         std::string(control.name) + " at " + RectText(r) + (corner ? " starts" : " reaches") + " past the " + edge +
             " edge of the " + windowText_ + ": that part is not seen."});
   }

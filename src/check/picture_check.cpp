@@ -82,7 +82,7 @@ class PictureChecker {
           "the picture file has " + outcome.summary + ": the program stops the transfer and shows nothing.");
       return;
     }
-    const VouchedPictures& vouched = effective_.config.vouchedPictures;
+    const config::VouchedPictures& vouched = effective_.config.vouchedPictures;
     if (vouched.required()) {
       const std::string refusal = vouched.BytesRefusal(outcome.address, platform::Sha256(answer.body));
       if (!refusal.empty()) {
@@ -120,7 +120,7 @@ class PictureChecker {
 
   void Add(Severity severity, const char* kind, const PictureOutcome& outcome, std::string message) {
     results_.findings.push_back(Finding{severity, kind, outcome.origin.file, outcome.origin.line,
-                                        KeyLabel(kUiSection, outcome.key), std::move(message)});
+                                        KeyLabel(config::kUiSection, outcome.key), std::move(message)});
   }
 
   const EffectiveConfiguration& effective_;

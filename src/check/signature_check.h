@@ -27,7 +27,7 @@ struct SignatureResults {
   std::string section;  // the report's "signatures" section; empty without keys
   std::vector<std::string> refused;  // the names of the files a program with the keys refuses
   // What the accepted files vouch for, as the program gathers it; required with keys.
-  VouchedPictures pictures;
+  config::VouchedPictures pictures;
 };
 
 struct FetchedFile {

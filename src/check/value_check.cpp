@@ -40,16 +40,16 @@ void CheckWebAddress(const std::string& value, ValueFaults& faults) {
 void CheckColor(const std::string& value, ValueFaults& faults) {
   if (value.empty() || IsColorText(value)) return;
   faults.push_back(Warning("color", Quoted(value) + " is not a colour of the form #RRGGBB: it is read as " +
-                                        ColorTextOf(ColorFromText(value)) + "."));
+                                        ColorTextOf(config::ColorFromText(value)) + "."));
 }
 
 void CheckInteger(const std::string& value, ValueFaults& faults) {
   if (IsPlainInteger(value)) return;
   faults.push_back(Warning("number", Quoted(value) + " is not a whole number: it is read as " +
-                                         std::to_string(ReadLeadingInt(value)) + "."));
+                                         std::to_string(config::ReadLeadingInt(value)) + "."));
 }
 
-const char* ConversionFor(TemplateArg::Kind kind) { return kind == TemplateArg::Kind::kText ? "%s" : "%d"; }
+const char* ConversionFor(config::TemplateArg::Kind kind) { return kind == config::TemplateArg::Kind::kText ? "%s" : "%d"; }
 
 std::string ArgumentList(const std::vector<TemplateArgument>& arguments) {
   std::string list;
@@ -60,7 +60,7 @@ std::string ArgumentList(const std::vector<TemplateArgument>& arguments) {
   return list;
 }
 
-void CheckStrayPercent(const std::string& value, const TemplateConversion& conversion, ValueFaults& faults) {
+void CheckStrayPercent(const std::string& value, const config::TemplateConversion& conversion, ValueFaults& faults) {
   const size_t after = conversion.offset + conversion.text.size();
   faults.push_back(Warning(
       "template", after < value.size() ? "the % before " + Quoted(value.substr(after, 1)) +
@@ -71,7 +71,7 @@ void CheckStrayPercent(const std::string& value, const TemplateConversion& conve
 // Each conversion that reads takes the next argument, a mismatched one included.
 void CheckTemplate(const std::string& value, const std::vector<TemplateArgument>& arguments, ValueFaults& faults) {
   size_t next = 0;
-  for (const TemplateConversion& conversion : TemplateConversions(value)) {
+  for (const config::TemplateConversion& conversion : config::TemplateConversions(value)) {
     if (!conversion.readsArgument) {
       CheckStrayPercent(value, conversion, faults);
       continue;
@@ -95,7 +95,7 @@ void CheckTemplate(const std::string& value, const std::vector<TemplateArgument>
 
 void CheckLatest(const std::string& value, ValueFaults& faults) {
   if (IsFourPartVersion(value)) return;
-  const std::string readAs = VersionText(ParseVersion(value));
+  const std::string readAs = config::VersionText(config::ParseVersion(value));
   faults.push_back(Error("version", Quoted(value) +
                                         " is not a version of four numbers a.b.c.d (each 0 to 65535): it is read as " +
                                         readAs + (readAs == value ? "." : ", so installed copies are compared with " +
@@ -105,7 +105,7 @@ void CheckLatest(const std::string& value, ValueFaults& faults) {
 // The installed version is written as four numbers without leading zeros; an entry
 // named otherwise never equals it.
 void CheckVersionName(std::string_view name, ValueFaults& faults) {
-  const std::string readAs = VersionText(ParseVersion(name));
+  const std::string readAs = config::VersionText(config::ParseVersion(name));
   if (readAs == name) return;
   faults.push_back(Error("version", "the program names an installed version by four numbers without leading zeros, "
                                     "such as " + readAs + ", and never as " + Quoted(name) +
@@ -113,7 +113,7 @@ void CheckVersionName(std::string_view name, ValueFaults& faults) {
 }
 
 void CheckLevel(const std::string& value, ValueFaults& faults) {
-  const int32_t level = ReadLeadingInt(value);
+  const int32_t level = config::ReadLeadingInt(value);
   const bool plain = IsPlainInteger(value);
   if (plain && level >= 0 && level <= 2) return;
   faults.push_back(Error("force-level",
@@ -125,7 +125,7 @@ void CheckLevel(const std::string& value, ValueFaults& faults) {
 
 std::string UnknownEntrySentence(std::string_view name) {
   if (name.empty()) return "an entry without a name is never looked up.";
-  const std::string closest = ClosestName(name, {kLatestEntry, kInstallerUrlEntry});
+  const std::string closest = ClosestName(name, {config::kLatestEntry, config::kInstallerUrlEntry});
   if (!closest.empty()) return "the program knows no such entry; did you mean " + closest + "?";
   if (FindUiKey(name) != nullptr) return "the program knows no such entry here; it belongs in [ui].";
   return "is neither latest, url, 0 nor a version, so the program never looks it up.";
@@ -133,7 +133,7 @@ std::string UnknownEntrySentence(std::string_view name) {
 
 }  // namespace
 
-ValueFaults CheckUiValue(const UiKey& key, const std::string& value) {
+ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value) {
   ValueFaults faults;
   switch (RoleOf(key)) {
     case ValueRole::kPicture: CheckPictureAddress(value, faults); break;
@@ -148,14 +148,14 @@ ValueFaults CheckUiValue(const UiKey& key, const std::string& value) {
 
 ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& value) {
   ValueFaults faults;
-  if (EqualsIgnoringAsciiCase(name, kLatestEntry)) {
+  if (EqualsIgnoringAsciiCase(name, config::kLatestEntry)) {
     CheckLatest(value, faults);
-  } else if (EqualsIgnoringAsciiCase(name, kInstallerUrlEntry)) {
+  } else if (EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry)) {
     if (!IsWebAddress(value)) {
       faults.push_back(Error("address", Quoted(value) +
                                             " is not an http:// or https:// address: the installer cannot be downloaded."));
     }
-  } else if (name == kAnyVersionEntry) {
+  } else if (name == config::kAnyVersionEntry) {
     CheckLevel(value, faults);
   } else if (IsForceUpdateName(name)) {
     CheckVersionName(name, faults);

@@ -19,7 +19,7 @@ struct ValueFault {
 using ValueFaults = std::vector<ValueFault>;
 
 // `value` as the program reads it for the [ui] key.
-ValueFaults CheckUiValue(const UiKey& key, const std::string& value);
+ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value);
 
 // A [forceupdate] entry: its name, and the value the program reads for it.
 ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& value);

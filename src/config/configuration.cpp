@@ -7,6 +7,8 @@
 #include "config/number_text.h"
 #include "config/version.h"
 
+namespace config {
+
 namespace {
 
 // The entry's name: the text before its first "=" (the whole line when none).
@@ -103,3 +105,5 @@ bool Configuration::IsForcedUpdate(const std::string& installedVersion) const {
 bool Configuration::MustUninstall(const std::string& installedVersion) const {
   return ForceLevel(installedVersion) >= 2;
 }
+
+}  // namespace config

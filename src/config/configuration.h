@@ -11,6 +11,8 @@
 
 #include "config/vouched_pictures.h"
 
+namespace config {
+
 // "#RRGGBB" as a packed colour 0x00BBGGRR; a text without the leading "#" is white.
 uint32_t ColorFromText(std::string_view text);
 
@@ -145,3 +147,5 @@ inline constexpr UiKey kUiKeys[] = {
     {"minimizeW", nullptr, &Configuration::minimizeW},
     {"minimizeH", nullptr, &Configuration::minimizeH},
 };
+
+}  // namespace config

@@ -6,6 +6,8 @@
 #include "config/ascii_case.h"
 #include "config/number_text.h"
 
+namespace config {
+
 namespace {
 
 std::string LowerAscii(std::string_view text) {
@@ -137,3 +139,5 @@ std::vector<std::string> IniFile::SectionLines(std::string_view section) const {
   }
   return lines;
 }
+
+}  // namespace config

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+namespace config {
+
 class IniFile {
  public:
   static constexpr size_t kMaxValueBytes = 4095;     // a read value is cut to this
@@ -98,3 +100,5 @@ void IniFile::ForEachLine(std::string_view bytes, Visit visit) {
     start = end + (crlf ? 2 : 1);
   }
 }
+
+}  // namespace config

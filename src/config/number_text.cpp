@@ -1,5 +1,7 @@
 #include "config/number_text.h"
 
+namespace config {
+
 int32_t ReadLeadingInt(std::string_view text) {
   size_t i = 0;
   bool negative = false;
@@ -15,3 +17,5 @@ int32_t ReadLeadingInt(std::string_view text) {
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
 }
+
+}  // namespace config

@@ -3,6 +3,8 @@
 #include "build_settings.h"
 #include "config/endpoints.h"
 
+namespace config {
+
 std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && arguments[0].compare(0, 7, "http://") == 0) return arguments[0];
   return endpoints::ConfigBaseUrl();
@@ -19,3 +21,5 @@ std::string GeneralConfigUrl(const std::string& base) { return base + GeneralCon
 std::string GameConfigUrl(const std::string& base) {
   return base + GameConfigName(build::kGameNumber, build::kGameSuffix);
 }
+
+}  // namespace config

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace config {
+
 // The first argument when it begins with "http://" (letter case included), used as it is;
 // otherwise the built-in base address.
 std::string ConfigBaseFor(const std::vector<std::string>& arguments);
@@ -20,3 +22,5 @@ std::string GameConfigUrl(const std::string& base);
 // without a suffix. The build's own game file is GameConfigName(kGameNumber, kGameSuffix).
 std::string GeneralConfigName();
 std::string GameConfigName(int32_t gameNumber, std::string_view suffix);
+
+}  // namespace config

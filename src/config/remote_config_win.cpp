@@ -9,6 +9,8 @@
 #include "config/signature_verify.h"
 #include "net/http_win.h"
 
+namespace config {
+
 namespace {
 
 // Whether a fetched file may be loaded; records its serial and the pictures it vouches
@@ -51,3 +53,5 @@ std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vect
   LoadIfFetched(config, base, GameConfigName(config.servedGame, build::kGameSuffix), budget, trusted, refusals);
   return refusals;
 }
+
+}  // namespace config

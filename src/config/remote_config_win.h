@@ -8,6 +8,8 @@
 #include "config/configuration.h"
 #include "net/transfer_watch.h"
 
+namespace config {
+
 // Fetches the general file and then the game's file below the base address that
 // `arguments` (the program's arguments) select, within what is left of `budget`, and
 // loads each one that arrives with status 200 over `config`. Failures are silent and
@@ -18,3 +20,5 @@
 // may be fetched (config.vouchedPictures).
 std::vector<std::string> LoadRemoteConfig(Configuration& config, const std::vector<std::string>& arguments,
                                           net::TimeBudget& budget, const signed_config::TrustedKeys& trusted);
+
+}  // namespace config

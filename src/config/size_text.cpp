@@ -1,5 +1,6 @@
 #include "config/size_text.h"
 
+namespace config {
 
 std::string FormatSize(int64_t bytes) {
   int shift = 30;
@@ -24,3 +25,5 @@ std::string FormatSize(int64_t bytes) {
   }
   return std::to_string(whole) + "." + std::to_string(tenths) + " " + unit;
 }
+
+}  // namespace config

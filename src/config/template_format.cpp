@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace config {
+
 namespace {
 
 // Widths and precisions this large all behave alike: they are cut to the room left.
@@ -235,3 +237,5 @@ std::vector<TemplateConversion> TemplateConversions(std::string_view tmpl) {
   }
   return conversions;
 }
+
+}  // namespace config

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+namespace config {
+
 inline constexpr size_t kMaxTemplateOutput = 1023;  // the platform's 1,024-byte buffer
 
 // One argument: a text (read up to its first NUL byte, as a C string would be)
@@ -59,3 +61,5 @@ struct TemplateConversion {
 // The template's conversions in order, up to its first NUL byte: the n-th of those that
 // read an argument takes argument n, whatever the output limit cuts.
 std::vector<TemplateConversion> TemplateConversions(std::string_view tmpl);
+
+}  // namespace config

@@ -2,6 +2,8 @@
 
 #include "config/number_text.h"
 
+namespace config {
+
 namespace {
 
 // Splits at every "."; a single trailing "." adds no empty last piece.
@@ -53,3 +55,5 @@ int CompareVersions(VersionNumber x, VersionNumber y) {
   const int64_t py = PackVersion(y);
   return px == py ? 0 : (px > py ? 1 : -1);
 }
+
+}  // namespace config

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace config {
+
 struct VersionNumber {
   uint16_t a, b, c, d;
 };
@@ -27,3 +29,5 @@ VersionNumber UnpackVersion(int64_t value);
 
 // 0 when equal, 1 when x orders above y, -1 when below (signed packed order).
 int CompareVersions(VersionNumber x, VersionNumber y);
+
+}  // namespace config

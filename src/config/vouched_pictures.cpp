@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace config {
+
 void VouchedPictures::Add(const std::vector<signed_config::PictureHash>& pictures) {
   for (const signed_config::PictureHash& picture : pictures) {
     auto earlier = std::find_if(pictures_.begin(), pictures_.end(),
@@ -41,3 +43,5 @@ std::string PictureRefusalLine(std::string_view address, const std::string& reas
   }
   return line + " refused: " + reason;
 }
+
+}  // namespace config

@@ -10,6 +10,8 @@
 
 #include "config/signed_config.h"
 
+namespace config {
+
 class VouchedPictures {
  public:
   // Only vouched pictures are taken from now on (a keyed build).
@@ -37,3 +39,5 @@ class VouchedPictures {
 // "<address> refused: <reason>" for the run log, with control characters shown as "?"
 // so an address cannot forge or break lines.
 std::string PictureRefusalLine(std::string_view address, const std::string& reason);
+
+}  // namespace config

@@ -132,7 +132,7 @@ void ApplyPictures(WindowLayout& layout, const SkinPictures& pictures) {
   }
 }
 
-void LayoutControls(WindowLayout& layout, const Configuration& config) {
+void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
   Rect& header = layout.headerArea;
   header.top = 28;
   ApplyPositiveLeft(header, config.imgHeaderX);
@@ -205,7 +205,7 @@ int32_t ScaleToDpi(int64_t value, int32_t dpi) { return Saturated(Scaled(value, 
 
 Edges EdgesOf(const Rect& rect) { return {rect.left, rect.top, Saturated(rect.Right()), Saturated(rect.Bottom())}; }
 
-WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
+WindowLayout ComputeWindowLayout(const config::Configuration& config, const SkinPictures& pictures,
                                  const PlatformMetrics& measured) {
   PlatformMetrics metrics = measured;
   if (metrics.dpi <= 0) metrics.dpi = kBaseDpi;
@@ -245,7 +245,7 @@ WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y) 
   return WindowControl::kNone;
 }
 
-bool ShowsHandCursor(WindowControl control, const Configuration& config) {
+bool ShowsHandCursor(WindowControl control, const config::Configuration& config) {
   switch (control) {
     case WindowControl::kHeaderArea: return !config.headerurl.empty();
     case WindowControl::kCloseButton:
@@ -256,7 +256,7 @@ bool ShowsHandCursor(WindowControl control, const Configuration& config) {
   }
 }
 
-bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y, int32_t dpi) {
+bool IsInCloseArea(const config::Configuration& config, int32_t x, int32_t y, int32_t dpi) {
   const int64_t left = Scaled(config.closeX, dpi);
   const int64_t top = Scaled(config.closeY, dpi);
   const int64_t right = Scaled(static_cast<int64_t>(config.closeX) + config.closeW, dpi);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+namespace config {
 class Configuration;
+}  // namespace config
 
 namespace ui {
 
@@ -87,7 +89,7 @@ struct WindowLayout {
   Rect link2Label;
 };
 
-WindowLayout ComputeWindowLayout(const Configuration& config, const SkinPictures& pictures,
+WindowLayout ComputeWindowLayout(const config::Configuration& config, const SkinPictures& pictures,
                                  const PlatformMetrics& metrics);
 
 // The painted controls that take the mouse, in the platform's stacking order (the first
@@ -111,10 +113,10 @@ WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y);
 
 // Whether the control shows the hand cursor: the hot spots and both links always (a link
 // without an address too), the header area only when it has an address to open.
-bool ShowsHandCursor(WindowControl control, const Configuration& config);
+bool ShowsHandCursor(WindowControl control, const config::Configuration& config);
 
 // The close area of the configuration, all four bounds inclusive: closeX <= x <=
 // closeX + closeW and closeY <= y <= closeY + closeH, each bound times the scale.
-bool IsInCloseArea(const Configuration& config, int32_t x, int32_t y, int32_t dpi = kBaseDpi);
+bool IsInCloseArea(const config::Configuration& config, int32_t x, int32_t y, int32_t dpi = kBaseDpi);
 
 }  // namespace ui

@@ -15,7 +15,7 @@ namespace {
 HWND progressWindow = nullptr;
 const std::string* progressTemplate = nullptr;
 ProgressDisplayState displayState;
-char progressLine[kMaxTemplateOutput + 1];
+char progressLine[config::kMaxTemplateOutput + 1];
 // Its address tells our worker's work-failed message from one another program sends.
 const char workFailedToken = 0;
 

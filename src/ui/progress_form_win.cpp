@@ -33,16 +33,16 @@ HFONT MakeFont(int height, bool bold) {
 void SetColor(LabelStyle& label, const std::string& colorText) {
   if (colorText.empty()) return;
   label.hasColor = true;
-  label.color = static_cast<COLORREF>(ColorFromText(colorText));
+  label.color = static_cast<COLORREF>(config::ColorFromText(colorText));
 }
 
 // The game's own title where its configuration file names one, else the build's.
-const char* GameTitleOf(const Configuration& config) {
+const char* GameTitleOf(const config::Configuration& config) {
   return config.gameTitle.empty() ? build::kGameTitle : config.gameTitle.c_str();
 }
 
-std::string NormalDescription(const Configuration& config) {
-  return FormatTemplate(config.description, {GameTitleOf(config)});
+std::string NormalDescription(const config::Configuration& config) {
+  return config::FormatTemplate(config.description, {GameTitleOf(config)});
 }
 
 ui::Size SizeOf(const SkinBitmap& bitmap) { return {bitmap.width(), bitmap.height()}; }
@@ -62,7 +62,7 @@ void Place(HWND window, const ui::Rect& r) {
 
 }  // namespace
 
-ProgressForm::ProgressForm(Application& application, std::unique_ptr<Configuration> config,
+ProgressForm::ProgressForm(Application& application, std::unique_ptr<config::Configuration> config,
                            net::TimeBudget& fetchBudget, FirstShowHandler onFirstShow)
     : application_(application),
       config_(std::move(config)),
@@ -168,7 +168,7 @@ ui::Size ProgressForm::TextSize(const LabelStyle& label) const {
 }
 
 void ProgressForm::ApplySkin(net::TimeBudget& fetchBudget) {
-  const VouchedPictures& vouched = config_->vouchedPictures;
+  const config::VouchedPictures& vouched = config_->vouchedPictures;
   pictures_.headerFetched = FetchSkinImage(config_->headerImg, headerBitmap_, fetchBudget, vouched);
   pictures_.header = SizeOf(headerBitmap_);
   pictures_.closeFetched = FetchSkinImage(config_->closeImg, closeBitmap_, fetchBudget, vouched);
@@ -469,7 +469,7 @@ const char* ProgressForm::GameTitle() const { return GameTitleOf(*config_); }
 void ProgressForm::ConfirmCancel() {
   confirming_ = true;
   ::ShowWindow(window_, SW_HIDE);
-  const std::string question = FormatTemplate(kCancelQuestion, {GameTitle()});
+  const std::string question = config::FormatTemplate(kCancelQuestion, {GameTitle()});
   const int answer = ::MessageBoxW(nullptr, platform::Widen(question).c_str(),
                                    platform::Widen(application_.caption()).c_str(), MB_YESNO | MB_ICONQUESTION);
   confirming_ = false;

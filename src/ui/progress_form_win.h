@@ -32,21 +32,21 @@ inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
 
 // Starts the work the window shows: at the window's first showing, and again each time
 // the player asks for another round after one failed.
-using FirstShowHandler = void (*)(const Configuration& config, HWND window);
+using FirstShowHandler = void (*)(const config::Configuration& config, HWND window);
 
 class ProgressForm {
  public:
   // Builds the window from the configuration, fetches and applies the skin, and sets
   // the title and the header's cursor. The window is not shown yet.
   // The pictures are fetched within what is left of `fetchBudget`.
-  ProgressForm(Application& application, std::unique_ptr<Configuration> config, net::TimeBudget& fetchBudget,
+  ProgressForm(Application& application, std::unique_ptr<config::Configuration> config, net::TimeBudget& fetchBudget,
                FirstShowHandler onFirstShow);
   ~ProgressForm();
   ProgressForm(const ProgressForm&) = delete;
   ProgressForm& operator=(const ProgressForm&) = delete;
 
   HWND window() const { return window_; }
-  const Configuration& config() const { return *config_; }
+  const config::Configuration& config() const { return *config_; }
 
   // Shows the window; its first showing starts the installer worker. False when there is
   // no window on the screen (the system refused to create or show it): nothing started.
@@ -91,7 +91,7 @@ class ProgressForm {
   bool OnKeyDown(WPARAM key);
 
   Application& application_;
-  std::unique_ptr<Configuration> config_;
+  std::unique_ptr<config::Configuration> config_;
   FirstShowHandler onFirstShow_;
   platform::SystemLibrary commonControls_;
   TaskbarProgress taskbar_;

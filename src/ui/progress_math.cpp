@@ -42,7 +42,7 @@ ProgressUpdate WithAnnouncedLength(const ProgressSample& sample, const ProgressD
   const uint32_t bytesLeft =
       sample.received < sample.total ? static_cast<uint32_t>(sample.total - sample.received) : 0;
   const auto secondsLeft = static_cast<int32_t>(bytesLeft / rate);  // fits: bytesLeft < 2^31
-  update.line = FormatTemplate(progressTemplate, {FormatSize(rate), secondsLeft});
+  update.line = config::FormatTemplate(progressTemplate, {config::FormatSize(rate), secondsLeft});
   return update;
 }
 
@@ -58,7 +58,7 @@ ProgressUpdate WithoutAnnouncedLength(const ProgressSample& sample, const Progre
   update.next.lastSpeedSecond = second;
   update.send = true;
   update.value = 0;
-  update.line = FormatSize(rate) + "/s";
+  update.line = config::FormatSize(rate) + "/s";
   return update;
 }
 

@@ -93,7 +93,7 @@ void SkinBitmap::Draw(HDC dc, const RECT& area) const {
 }
 
 bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
-                    const VouchedPictures& vouched) {
+                    const config::VouchedPictures& vouched) {
   if (address.empty()) return false;
   std::string refusal = vouched.FetchRefusal(address);
   std::string body;
@@ -102,7 +102,7 @@ bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBud
     if (vouched.required()) refusal = vouched.BytesRefusal(address, platform::Sha256(body));
   }
   if (!refusal.empty()) {
-    platform::WriteLog(platform::kLogFileName, PictureRefusalLine(address, refusal));
+    platform::WriteLog(platform::kLogFileName, config::PictureRefusalLine(address, refusal));
     return false;
   }
   PixelBuffer picture;

@@ -54,6 +54,6 @@ class SkinBitmap {
 // transfer fails and nothing is decoded. A picture `vouched` refuses is as one not
 // served: false, nothing decoded, and a line in the run log.
 bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
-                    const VouchedPictures& vouched);
+                    const config::VouchedPictures& vouched);
 
 }  // namespace ui

@@ -23,7 +23,7 @@ constexpr char kBase[] = "http://fuzz.example/pdrop2/";
 
 int LineCount(std::string_view bytes) {
   int lines = 0;
-  IniFile::ForEachLine(bytes.substr(0, IniFile::kMaxFileBytes), [&](const IniFile::Line& line) { lines = line.number; });
+  config::IniFile::ForEachLine(bytes.substr(0, config::IniFile::kMaxFileBytes), [&](const config::IniFile::Line& line) { lines = line.number; });
   return lines;
 }
 

@@ -21,22 +21,22 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  const IniFile ini = IniFile::FromBytes(bytes);
+  const config::IniFile ini = config::IniFile::FromBytes(bytes);
   size_t sectionBytes = 1;
   for (const std::string& line : ini.SectionLines("forceupdate")) {
     Require(line.find('\0') == std::string::npos);
     sectionBytes += line.size() + 1;
   }
-  Require(sectionBytes <= IniFile::kMaxSectionBytes);
+  Require(sectionBytes <= config::IniFile::kMaxSectionBytes);
   if (std::optional<std::string> value = ini.Find("ui", "caption")) {
-    Require(value->size() <= IniFile::kMaxValueBytes && value->find('\0') == std::string::npos);
+    Require(value->size() <= config::IniFile::kMaxValueBytes && value->find('\0') == std::string::npos);
   }
 
-  Configuration once;
+  config::Configuration once;
   once.LoadFromIniBytes(bytes);
   // Loading twice sets the same named entries again in place; only the entries
   // without a name, which no lookup finds, are appended once more.
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIniBytes(bytes);
   config.LoadFromIniBytes(bytes);
   std::vector<std::string> expected = once.forceUpdateList;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.front() == '=') expected.push_back(line);
   }
   Require(config.forceUpdateList == expected);
-  Require(config.caption.size() <= IniFile::kMaxValueBytes);
+  Require(config.caption.size() <= config::IniFile::kMaxValueBytes);
   for (const std::string& line : config.forceUpdateList) {
     const std::string name = line.substr(0, line.find('='));
     if (!name.empty()) Require(config.FindForceEntry(name).has_value());
@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(config.MustUninstall("1.6.5.2282") == (level >= 2));
   (void)config.IsLatest("1.6.5.2282");
   (void)config.InstallerUrl();
-  (void)ColorFromText(config.CaptionColor);
+  (void)config::ColorFromText(config.CaptionColor);
   return 0;
 }

@@ -21,18 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly `count` arguments in their own allocation, so that ASan catches a read
   // past them.
   const std::string texts[] = {"", "12.5 KB", std::string(1500, 't'), std::string("a\0b", 3)};
-  TemplateArg* args = static_cast<TemplateArg*>(std::malloc(sizeof(TemplateArg) * (count ? count : 1)));
+  config::TemplateArg* args = static_cast<config::TemplateArg*>(std::malloc(sizeof(config::TemplateArg) * (count ? count : 1)));
   for (size_t i = 0; i < count; ++i) {
     if (kinds & (1u << i)) {
-      new (&args[i]) TemplateArg(texts[(kinds + i) % 4]);
+      new (&args[i]) config::TemplateArg(texts[(kinds + i) % 4]);
     } else {
-      new (&args[i]) TemplateArg(static_cast<int32_t>(INT32_MIN + static_cast<int32_t>(i * 977 + kinds)));
+      new (&args[i]) config::TemplateArg(static_cast<int32_t>(INT32_MIN + static_cast<int32_t>(i * 977 + kinds)));
     }
   }
-  const std::string out = FormatTemplate(tmpl, args, count);
+  const std::string out = config::FormatTemplate(tmpl, args, count);
   // Each conversion is listed as written, in order, within the template.
   size_t after = 0;
-  for (const TemplateConversion& conversion : TemplateConversions(tmpl)) {
+  for (const config::TemplateConversion& conversion : config::TemplateConversions(tmpl)) {
     if (conversion.offset < after || tmpl.compare(conversion.offset, conversion.text.size(), conversion.text) != 0 ||
         conversion.text.empty() || conversion.text.front() != '%') {
       std::abort();
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     after = conversion.offset + conversion.text.size();
   }
   std::free(args);
-  if (out.size() > kMaxTemplateOutput) std::abort();
+  if (out.size() > config::kMaxTemplateOutput) std::abort();
   // Without a "%" the template is copied up to its first NUL.
-  if (tmpl.find('%') == std::string::npos && out != tmpl.substr(0, tmpl.find('\0')).substr(0, kMaxTemplateOutput)) {
+  if (tmpl.find('%') == std::string::npos && out != tmpl.substr(0, tmpl.find('\0')).substr(0, config::kMaxTemplateOutput)) {
     std::abort();
   }
   return 0;

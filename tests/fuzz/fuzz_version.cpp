@@ -19,19 +19,19 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const size_t half = size / 2;
-  const VersionNumber x = ParseVersion(text.substr(0, half));
-  const VersionNumber y = ParseVersion(text.substr(half));
+  const config::VersionNumber x = config::ParseVersion(text.substr(0, half));
+  const config::VersionNumber y = config::ParseVersion(text.substr(half));
 
-  Require(UnpackVersion(PackVersion(x)) == x);
-  Require(CompareVersions(x, x) == 0);
-  Require(CompareVersions(x, y) == -CompareVersions(y, x));
-  Require((CompareVersions(x, y) == 0) == (x == y));
+  Require(config::UnpackVersion(config::PackVersion(x)) == x);
+  Require(config::CompareVersions(x, x) == 0);
+  Require(config::CompareVersions(x, y) == -config::CompareVersions(y, x));
+  Require((config::CompareVersions(x, y) == 0) == (x == y));
 
   // Appending ".0" shifts the value one part to the left: 1.2 -> 1.2.0.
-  const VersionNumber whole = ParseVersion(text);
+  const config::VersionNumber whole = config::ParseVersion(text);
   if (text.find('.') == std::string_view::npos && !text.empty()) {
     const std::string shifted = std::string(text) + ".0";
-    const VersionNumber moved = ParseVersion(shifted);
+    const config::VersionNumber moved = config::ParseVersion(shifted);
     Require(moved.d == 0 && moved.c == whole.d && moved.b == whole.c && moved.a == whole.b);
   }
   return 0;

@@ -93,7 +93,7 @@ constexpr Severity kError = Severity::kError;
 constexpr Severity kWarning = Severity::kWarning;
 
 TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
-  const std::string longValue(IniFile::kMaxValueBytes + 1, 'v');
+  const std::string longValue(config::IniFile::kMaxValueBytes + 1, 'v');
   std::string crowdedSection = "[forceupdate]\n";
   for (int i = 0; i < 40; ++i) crowdedSection += "1.0.0." + std::to_string(i) + "=" + std::string(990, '0') + "1\n";
   const struct {
@@ -188,7 +188,7 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
 }
 
 TEST(ConfigurationCheck, AFilePastTheReadersCapIsIgnoredWhole) {
-  const std::string fill(IniFile::kMaxFileBytes, 'x');
+  const std::string fill(config::IniFile::kMaxFileBytes, 'x');
   FakeServer server("[ui]\ncaption=early\n;" + fill + "\n[ui]\ncaption=late\n", "[forceupdate]\nlatest=1.0.0.0\n");
   const CheckRun run = CheckSite(server);
   ASSERT_EQ(Places(run.findings), (std::vector<Where>{{kError, "too-large", kGeneral, 0}, {kWarning, "layout", "", 0}}))

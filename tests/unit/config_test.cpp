@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Configuration, InitialValues) {
-  const Configuration config;
+  const config::Configuration config;
   EXPECT_EQ(config.caption, "\xC0\xBD\xB4\xA8\xCF\xC2\xD4\xD8\xC6\xF7 2010");  // GBK bytes
   EXPECT_EQ(config.progress, "下载速度: %s/s, 剩余时间 %d 秒");
   EXPECT_EQ(config.headerurl, endpoints::DefaultHeaderUrl());
@@ -38,7 +38,7 @@ TEST(Configuration, InitialValues) {
 }
 
 TEST(Configuration, EveryUiKeyFeedsItsFieldWhateverTheLetterCase) {
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIniBytes(
       "[UI]\n"
       "HEADERIMG=h\nbackgroundimg=b\nbackgroundMask=m\ncloseImg=c\nminimizeImg=n\ncancel=x\nprogress=p\n"
@@ -64,7 +64,7 @@ TEST(Configuration, EveryUiKeyFeedsItsFieldWhateverTheLetterCase) {
 }
 
 TEST(Configuration, LaterFilesChangeOnlyWhatTheyName) {
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIniBytes("[ui]\ncaption=First\ncaptionX=40\n[forceupdate]\nlatest=1.6.5.2282\n0=2\n");
   config.LoadFromIniBytes("[ui]\ndescription=Second\n[forceupdate]\nLatest=1.6.5.2288\n");
   EXPECT_EQ(config.caption, "First");
@@ -89,7 +89,7 @@ TEST(Configuration, LoadsFromAFile) {
   const char text[] = "[ui]\r\ncaption=From file\r\n[forceupdate]\r\nurl=http://127.0.0.1/i.exe\r\n";
   std::fwrite(text, 1, sizeof text - 1, file);
   std::fclose(file);
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIni(path.c_str());
   std::remove(path.c_str());
   EXPECT_EQ(config.caption, "From file");
@@ -97,7 +97,7 @@ TEST(Configuration, LoadsFromAFile) {
 }
 
 TEST(Configuration, ForceEntriesAreReadByName) {
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIniBytes(
       "[forceupdate]\n"
       "1.6.5.2282\n"          // no "=": level 1
@@ -131,7 +131,7 @@ TEST(Configuration, ForceLevels) {
       {"", "0", 0},
   };
   for (const auto& c : cases) {
-    Configuration config;
+    config::Configuration config;
     config.LoadFromIniBytes(std::string("[forceupdate]\n") + c.section);
     EXPECT_EQ(config.ForceLevel(c.installed), c.level) << c.section << " / " << c.installed;
     EXPECT_EQ(config.IsForcedUpdate(c.installed), c.level >= 1);
@@ -140,7 +140,7 @@ TEST(Configuration, ForceLevels) {
 }
 
 TEST(Configuration, IsLatestComparesParsedVersions) {
-  Configuration config;
+  config::Configuration config;
   config.LoadFromIniBytes("[forceupdate]\nlatest=1.6.5.2288\n");
   EXPECT_TRUE(config.IsLatest("1.6.5.2288"));
   EXPECT_TRUE(config.IsLatest("1.7.0.0"));
@@ -148,7 +148,7 @@ TEST(Configuration, IsLatestComparesParsedVersions) {
   EXPECT_FALSE(config.IsLatest("0"));
   EXPECT_FALSE(config.IsLatest(""));
 
-  Configuration twoParts;
+  config::Configuration twoParts;
   twoParts.LoadFromIniBytes("[forceupdate]\nlatest=1.7\n");  // reads as 0.0.1.7
   EXPECT_TRUE(twoParts.IsLatest("1.6.5.2282"));
 }
@@ -163,7 +163,7 @@ TEST(Configuration, ColorFromText) {
       {"#1g5d9b", 0x9B5D1},  // reading stops at the first non-hex digit of "9b5d1g"
       {"#585858xyz", 0x585858},
   };
-  for (const auto& c : cases) EXPECT_EQ(ColorFromText(c.text), c.color) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(config::ColorFromText(c.text), c.color) << c.text;
 }
 
 TEST(NumberText, ReadLeadingInt) {
@@ -175,7 +175,7 @@ TEST(NumberText, ReadLeadingInt) {
       {" 12", 0},        {"-", 0},          {"+-1", 0},   {"abc", 0},   {"2147483647", 2147483647},
       {"2147483648", INT32_MIN},  {"-2147483648", INT32_MIN}, {"4294967296", 0}, {"99999999999999999999", 1661992959},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadLeadingInt(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(config::ReadLeadingInt(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -46,19 +46,19 @@ TEST(IniFile, FindsValuesByTheRulesOfTheFormat) {
       {"GBK bytes are kept", "[ui]\ncaption=\xC0\xBD\xB4\xA8\n", "ui", "caption", "\xC0\xBD\xB4\xA8"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IniFile::FromBytes(c.file).Find(c.section, c.key), c.value) << c.what;
+    EXPECT_EQ(config::IniFile::FromBytes(c.file).Find(c.section, c.key), c.value) << c.what;
   }
 }
 
 TEST(IniFile, ValuesAreCutAt4095Bytes) {
-  const std::string exact(IniFile::kMaxValueBytes, 'v');
-  const IniFile ini = IniFile::FromBytes("[ui]\nexact=" + exact + "\nlong=" + exact + "xyz\n");
+  const std::string exact(config::IniFile::kMaxValueBytes, 'v');
+  const config::IniFile ini = config::IniFile::FromBytes("[ui]\nexact=" + exact + "\nlong=" + exact + "xyz\n");
   EXPECT_EQ(ini.Find("ui", "exact"), exact);
   EXPECT_EQ(ini.Find("ui", "long"), exact);
 }
 
 TEST(IniFile, ReadStringFallsBackOnlyWhenAbsent) {
-  const IniFile ini = IniFile::FromBytes("[ui]\nempty=\nset=v\n");
+  const config::IniFile ini = config::IniFile::FromBytes("[ui]\nempty=\nset=v\n");
   EXPECT_EQ(ini.ReadString("ui", "empty", "keep"), "");
   EXPECT_EQ(ini.ReadString("ui", "set", "keep"), "v");
   EXPECT_EQ(ini.ReadString("ui", "none", "keep"), "keep");
@@ -76,13 +76,13 @@ TEST(IniFile, ReadIntTakesTheLeadingNumber) {
       {"n=0x10", 0},    {"other=3", -99},  // absent: the fallback
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IniFile::FromBytes(std::string("[ui]\n") + c.line + "\n").ReadInt("ui", "n", -99), c.value)
+    EXPECT_EQ(config::IniFile::FromBytes(std::string("[ui]\n") + c.line + "\n").ReadInt("ui", "n", -99), c.value)
         << c.line;
   }
 }
 
 TEST(IniFile, SectionLinesInFileOrderWithoutCommentsOrBlankLines) {
-  const IniFile ini = IniFile::FromBytes(
+  const config::IniFile ini = config::IniFile::FromBytes(
       "[forceupdate]\nlatest = 1.6.5.2288\n\n;0=2\n1.6.5.2282\nLATEST=9\n[ui]\ncaption=x\n[ForceUpdate]\nurl=u\n");
   const std::vector<std::string> expected = {"latest=1.6.5.2288", "1.6.5.2282", "LATEST=9"};
   EXPECT_EQ(ini.SectionLines("forceupdate"), expected);
@@ -94,19 +94,19 @@ TEST(IniFile, SectionTextStopsBeforeTheLineThatWouldPassTheCap) {
   const std::string value(994, 'v');  // lines of 1,000 bytes + NUL
   std::string file = "[s]\n";
   for (int i = 0; i < 40; ++i) file += "k" + std::to_string(1000 + i) + "=" + value + "\n";
-  const std::vector<std::string> lines = IniFile::FromBytes(file).SectionLines("s");
+  const std::vector<std::string> lines = config::IniFile::FromBytes(file).SectionLines("s");
   ASSERT_EQ(lines.size(), 32u);  // 32 * 1,001 + 1 = 32,033 fits; a 33rd would pass 32,767
   EXPECT_EQ(lines.back(), "k1031=" + value);
 
   // A line exactly filling the cap is kept whole.
-  const std::string filling(IniFile::kMaxSectionBytes - 1 - 1 - 2, 'w');
-  EXPECT_EQ(IniFile::FromBytes("[s]\nk=" + filling + "\n").SectionLines("s").size(), 1u);
-  EXPECT_TRUE(IniFile::FromBytes("[s]\nk=" + filling + "w\n").SectionLines("s").empty());
+  const std::string filling(config::IniFile::kMaxSectionBytes - 1 - 1 - 2, 'w');
+  EXPECT_EQ(config::IniFile::FromBytes("[s]\nk=" + filling + "\n").SectionLines("s").size(), 1u);
+  EXPECT_TRUE(config::IniFile::FromBytes("[s]\nk=" + filling + "w\n").SectionLines("s").empty());
 }
 
 TEST(IniFile, MissingFileIsEmptyAndFileLoadsLikeBytes) {
-  EXPECT_FALSE(IniFile::FromPath("/nonexistent/dir/none.ini").Find("ui", "caption"));
-  EXPECT_FALSE(IniFile::FromPath(nullptr).Find("ui", "caption"));
+  EXPECT_FALSE(config::IniFile::FromPath("/nonexistent/dir/none.ini").Find("ui", "caption"));
+  EXPECT_FALSE(config::IniFile::FromPath(nullptr).Find("ui", "caption"));
 
   const std::string path = testing::TempDir() + "ini_file_test.ini";
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -115,7 +115,7 @@ TEST(IniFile, MissingFileIsEmptyAndFileLoadsLikeBytes) {
   const std::string text = "[x]\nfill=" + big + "\r\n[ui]\r\ncaption=from file\r\n";
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
-  EXPECT_EQ(IniFile::FromPath(path.c_str()).Find("ui", "caption"), "from file");
+  EXPECT_EQ(config::IniFile::FromPath(path.c_str()).Find("ui", "caption"), "from file");
   std::remove(path.c_str());
 }
 
@@ -124,11 +124,11 @@ TEST(IniFile, OnlyTheFileSizeCapIsRead) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   const std::string head = "[ui]\ncaption=early\n[x]\nfill=";
-  const std::string fill(IniFile::kMaxFileBytes, 'x');
+  const std::string fill(config::IniFile::kMaxFileBytes, 'x');
   const std::string tail = "\n[late]\ncaption=late\n";
   for (const std::string* part : {&head, &fill, &tail}) std::fwrite(part->data(), 1, part->size(), file);
   std::fclose(file);
-  const IniFile ini = IniFile::FromPath(path.c_str());
+  const config::IniFile ini = config::IniFile::FromPath(path.c_str());
   EXPECT_EQ(ini.Find("ui", "caption"), "early");
   EXPECT_FALSE(ini.Find("late", "caption")) << "text past the cap was read";
   std::remove(path.c_str());
@@ -137,19 +137,19 @@ TEST(IniFile, OnlyTheFileSizeCapIsRead) {
 TEST(IniFile, GarbageLoadsWithoutFindingAnything) {
   std::string garbage;
   for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 256);
-  const IniFile ini = IniFile::FromBytes(garbage + "[\n]\n[\n=\n==\n[]\n=x\n");
+  const config::IniFile ini = config::IniFile::FromBytes(garbage + "[\n]\n[\n=\n==\n[]\n=x\n");
   EXPECT_FALSE(ini.Find("ui", "caption"));
-  EXPECT_EQ(IniFile::FromBytes("[]\n=x\n").Find("", ""), "x");  // empty names are names too
+  EXPECT_EQ(config::IniFile::FromBytes("[]\n=x\n").Find("", ""), "x");  // empty names are names too
 }
 
 TEST(IniFile, EntriesKnowTheirLinesAndRepeatedSectionsAreKeptApart) {
   // CR LF, LF and lone CR each end one line; a NUL hides only the rest of its line.
-  const IniFile ini = IniFile::FromBytes(
+  const config::IniFile ini = config::IniFile::FromBytes(
       "\xEF\xBB\xBF; head\r\n[ui]\r\ncaption=one\n\ncaption=two\rbare\r\n[x]\n[UI]\ncaption=three\0x\n"s);
-  const IniFile::Entry* first = ini.FindEntry("ui", "CAPTION");
+  const config::IniFile::Entry* first = ini.FindEntry("ui", "CAPTION");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->line, 3);
-  const IniFile::Section* ui = ini.FindSection("ui");
+  const config::IniFile::Section* ui = ini.FindSection("ui");
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(ui->line, 2);
   ASSERT_EQ(ui->entries.size(), 3u);
@@ -160,7 +160,7 @@ TEST(IniFile, EntriesKnowTheirLinesAndRepeatedSectionsAreKeptApart) {
   EXPECT_EQ(ini.Sections().size(), 2u);
 
   ASSERT_EQ(ini.RepeatedSections().size(), 1u);
-  const IniFile::Section& repeated = ini.RepeatedSections()[0];
+  const config::IniFile::Section& repeated = ini.RepeatedSections()[0];
   EXPECT_EQ(repeated.name, "UI");
   EXPECT_EQ(repeated.line, 8);
   ASSERT_EQ(repeated.entries.size(), 1u);
@@ -170,10 +170,10 @@ TEST(IniFile, EntriesKnowTheirLinesAndRepeatedSectionsAreKeptApart) {
 }
 
 TEST(IniFile, EntriesKeepTheWholeValueThatFindCuts) {
-  const std::string value(IniFile::kMaxValueBytes + 5, 'v');
-  const IniFile ini = IniFile::FromBytes("[ui]\ncaption=" + value + "\n");
+  const std::string value(config::IniFile::kMaxValueBytes + 5, 'v');
+  const config::IniFile ini = config::IniFile::FromBytes("[ui]\ncaption=" + value + "\n");
   EXPECT_EQ(ini.FindEntry("ui", "caption")->value, value);
-  EXPECT_EQ(ini.Find("ui", "caption")->size(), IniFile::kMaxValueBytes);
+  EXPECT_EQ(ini.Find("ui", "caption")->size(), config::IniFile::kMaxValueBytes);
 }
 
 }  // namespace

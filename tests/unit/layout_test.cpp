@@ -25,8 +25,8 @@ PlatformMetrics Metrics() {
 }
 
 // The position keys of the sample configuration file.
-Configuration SampleConfiguration() {
-  Configuration config;
+config::Configuration SampleConfiguration() {
+  config::Configuration config;
   config.imgHeaderX = 9;
   config.imgHeaderY = 35;
   config.captionX = 40;
@@ -54,7 +54,7 @@ SkinPictures HeaderOnly(Size header) {
 }  // namespace
 
 TEST(WindowLayout, WithoutPicturesOrPositionKeysTheTextBlockHangsUnderTheDefaultHeaderBounds) {
-  const WindowLayout layout = ComputeWindowLayout(Configuration(), SkinPictures(), Metrics());
+  const WindowLayout layout = ComputeWindowLayout(config::Configuration(), SkinPictures(), Metrics());
   EXPECT_EQ(Str(layout.window), "(312,284) 400x200");
   EXPECT_FALSE(layout.frameless);
   EXPECT_TRUE(layout.headerHidden);
@@ -87,7 +87,7 @@ TEST(WindowLayout, SampleConfigurationWithAHeaderPicture) {
 TEST(WindowLayout, BackgroundPictureRemovesTheFrameAndKeepsTheDefaultCentring) {
   SkinPictures pictures;
   pictures.background = {390, 200};
-  const WindowLayout layout = ComputeWindowLayout(Configuration(), pictures, Metrics());
+  const WindowLayout layout = ComputeWindowLayout(config::Configuration(), pictures, Metrics());
   EXPECT_TRUE(layout.frameless);
   EXPECT_EQ(Str(layout.window), "(312,284) 390x200");
   EXPECT_EQ(layout.clientSize.width, 390);
@@ -97,7 +97,7 @@ TEST(WindowLayout, BackgroundPictureRemovesTheFrameAndKeepsTheDefaultCentring) {
   // A screen smaller than the window: halved with rounding toward minus infinity.
   PlatformMetrics small = Metrics();
   small.screenSize = {299, 149};
-  EXPECT_EQ(Str(ComputeWindowLayout(Configuration(), SkinPictures(), small).window), "(-51,-26) 400x200");
+  EXPECT_EQ(Str(ComputeWindowLayout(config::Configuration(), SkinPictures(), small).window), "(-51,-26) 400x200");
 }
 
 TEST(WindowLayout, HeaderAreaShowsOnlyAFetchedAndDecodedPicture) {
@@ -119,7 +119,7 @@ TEST(WindowLayout, HeaderAreaShowsOnlyAFetchedAndDecodedPicture) {
     SkinPictures pictures;
     pictures.headerFetched = c.fetched;
     pictures.header = c.decoded;
-    const WindowLayout layout = ComputeWindowLayout(Configuration(), pictures, Metrics());
+    const WindowLayout layout = ComputeWindowLayout(config::Configuration(), pictures, Metrics());
     EXPECT_EQ(layout.headerHidden, c.hidden);
     EXPECT_EQ(Str(layout.headerArea), c.header);
     EXPECT_EQ(Str(layout.progressBar), c.bar);
@@ -142,7 +142,7 @@ TEST(WindowLayout, CloseButtonTakesThePictureSizeThenItsKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Configuration config;
+    config::Configuration config;
     config.imgCloseX = c.imgCloseX;
     config.closeX = c.closeX;
     config.closeY = c.closeY;
@@ -156,7 +156,7 @@ TEST(WindowLayout, CloseButtonTakesThePictureSizeThenItsKeys) {
 }
 
 TEST(WindowLayout, PositionKeysBelowOneAreNotApplied) {
-  Configuration config;
+  config::Configuration config;
   config.captionX = -3;
   config.webLink1Y = -1;
   config.imgHeaderX = INT32_MAX;  // far away, but no arithmetic overflow below it
@@ -169,7 +169,7 @@ TEST(WindowLayout, PositionKeysBelowOneAreNotApplied) {
 }
 
 TEST(WindowLayout, EdgesStayWithin32BitsWhereverTheKeysPlaceAControl) {
-  Configuration config = SampleConfiguration();
+  config::Configuration config = SampleConfiguration();
   config.captionX = INT32_MAX;
   config.imgHeaderY = INT32_MAX;
   config.closeX = INT32_MIN;
@@ -196,7 +196,7 @@ TEST(WindowLayout, EdgesStayWithin32BitsWhereverTheKeysPlaceAControl) {
 }
 
 TEST(WindowLayout, HitTestFollowsTheStackingOrderAndSkipsTheHiddenHeader) {
-  const Configuration config = SampleConfiguration();
+  const config::Configuration config = SampleConfiguration();
   const WindowLayout shown = ComputeWindowLayout(config, HeaderOnly({372, 80}), Metrics());
   const WindowLayout hidden = ComputeWindowLayout(config, SkinPictures(), Metrics());
   const struct {
@@ -226,7 +226,7 @@ TEST(WindowLayout, HitTestFollowsTheStackingOrderAndSkipsTheHiddenHeader) {
 }
 
 TEST(WindowLayout, HandCursorOnHotSpotsAndLinksAndOnTheHeaderOnlyWithAnAddress) {
-  Configuration config;
+  config::Configuration config;
   EXPECT_TRUE(ShowsHandCursor(WindowControl::kHeaderArea, config)) << "the built-in header address";
   config.headerurl.clear();
   EXPECT_FALSE(ShowsHandCursor(WindowControl::kHeaderArea, config));
@@ -237,7 +237,7 @@ TEST(WindowLayout, HandCursorOnHotSpotsAndLinksAndOnTheHeaderOnlyWithAnAddress) 
 }
 
 TEST(WindowLayout, CloseAreaIncludesAllFourBounds) {
-  Configuration config = SampleConfiguration();
+  config::Configuration config = SampleConfiguration();
   const struct {
     int32_t x, y;
     bool inside;
@@ -303,7 +303,7 @@ TEST(ScaledWindowLayout, EveryPlaceAndSizeIsThe96DpiOneTimesTheScale) {
 TEST(ScaledWindowLayout, LinksKeepTheirMeasuredTextSizeAndAFramedWindowItsMeasuredClient) {
   // 150 %: the links measured 181 x 19 in the scaled font; 19 is 12.67 at 96 DPI, so link 2
   // stands below a link 1 of 13 there, never overlapping the measured one.
-  const WindowLayout layout = ComputeWindowLayout(Configuration(), SkinPictures(), ScaledMetrics(144, {582, 256}));
+  const WindowLayout layout = ComputeWindowLayout(config::Configuration(), SkinPictures(), ScaledMetrics(144, {582, 256}));
   EXPECT_FALSE(layout.frameless);
   EXPECT_EQ(Str(layout.window), "(468,426) 600x300");
   EXPECT_EQ(layout.clientSize.width, 582);
@@ -314,7 +314,7 @@ TEST(ScaledWindowLayout, LinksKeepTheirMeasuredTextSizeAndAFramedWindowItsMeasur
 }
 
 TEST(ScaledWindowLayout, CloseAreaScalesItsBounds) {
-  const Configuration config = SampleConfiguration();  // 341..389 x 0..21 at 96 DPI
+  const config::Configuration config = SampleConfiguration();  // 341..389 x 0..21 at 96 DPI
   const struct {
     int32_t dpi, x, y;
     bool inside;

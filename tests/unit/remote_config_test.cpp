@@ -23,20 +23,20 @@ TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
   };
   for (const auto& [arguments, base] : cases) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
-    EXPECT_EQ(ConfigBaseFor(arguments), base);
+    EXPECT_EQ(config::ConfigBaseFor(arguments), base);
   }
 }
 
 TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted) {
-  EXPECT_EQ(GeneralConfigUrl("http://h/p/"), "http://h/p/pdrop.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
-  EXPECT_EQ(GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
-  EXPECT_EQ(GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
+  EXPECT_EQ(config::GeneralConfigUrl("http://h/p/"), "http://h/p/pdrop.dat");
+  EXPECT_EQ(config::GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
+  EXPECT_EQ(config::GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
+  EXPECT_EQ(config::GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
+  EXPECT_EQ(config::GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
 }
 
 TEST(ConfigBase, GameFileNamesCarryNumberAndSuffix) {
-  EXPECT_EQ(GameConfigName(18, ""), "games/18.dat");
-  EXPECT_EQ(GameConfigName(7, "_tw"), "games/7_tw.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/" + GameConfigName(build::kGameNumber, build::kGameSuffix));
+  EXPECT_EQ(config::GameConfigName(18, ""), "games/18.dat");
+  EXPECT_EQ(config::GameConfigName(7, "_tw"), "games/7_tw.dat");
+  EXPECT_EQ(config::GameConfigUrl("http://h/p/"), "http://h/p/" + config::GameConfigName(build::kGameNumber, build::kGameSuffix));
 }

@@ -23,5 +23,5 @@ TEST(SizeText, OneDecimalHalvesUpUnitChosenBeforeRounding) {
       {12800, "12.5 KB"},
       {INT64_MAX, "8589934592.0 GB"},  // no overflow in the rounding
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(config::FormatSize(c.bytes), c.text) << c.bytes;
 }

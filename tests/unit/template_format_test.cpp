@@ -13,13 +13,13 @@ using std::string_literals::operator""s;
 
 struct Case {
   const char* tmpl;
-  std::vector<TemplateArg> args;
+  std::vector<config::TemplateArg> args;
   std::string expected;
 };
 
 void ExpectAll(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatTemplate(c.tmpl, c.args.data(), c.args.size()), c.expected) << "template \"" << c.tmpl << "\"";
+    EXPECT_EQ(config::FormatTemplate(c.tmpl, c.args.data(), c.args.size()), c.expected) << "template \"" << c.tmpl << "\"";
   }
 }
 
@@ -80,9 +80,9 @@ TEST(TemplateFormat, MissingOrMismatchedArgumentsAreShownAsWritten) {
 
 TEST(TemplateFormat, TextsAndTemplatesEndAtTheirFirstNul) {
   const std::string text = "ab\0cd"s;
-  const TemplateArg arg(text);
-  EXPECT_EQ(FormatTemplate("[%s]", &arg, 1), "[ab]");
-  EXPECT_EQ(FormatTemplate("x\0%s"s, &arg, 1), "x");
+  const config::TemplateArg arg(text);
+  EXPECT_EQ(config::FormatTemplate("[%s]", &arg, 1), "[ab]");
+  EXPECT_EQ(config::FormatTemplate("x\0%s"s, &arg, 1), "x");
 }
 
 TEST(TemplateFormat, OutputStopsAt1023BytesAndHugeCountsAreCutToTheRoomLeft) {
@@ -99,17 +99,17 @@ TEST(TemplateFormat, OutputStopsAt1023BytesAndHugeCountsAreCutToTheRoomLeft) {
       {"%.1020d", {1}, std::string(1019, '0') + "1"},
       {"%99999999999999999999d", {1}, std::string(1022, ' ') + "1"},
   });
-  EXPECT_EQ(FormatTemplate(std::string(1500, 'b'), nullptr, 0), std::string(1023, 'b'));
-  EXPECT_EQ(FormatTemplate(std::string(1022, 'b'), nullptr, 0), std::string(1022, 'b'));
+  EXPECT_EQ(config::FormatTemplate(std::string(1500, 'b'), nullptr, 0), std::string(1023, 'b'));
+  EXPECT_EQ(config::FormatTemplate(std::string(1022, 'b'), nullptr, 0), std::string(1022, 'b'));
   std::string many;
   for (int i = 0; i < 600; ++i) many += "%s";
-  EXPECT_EQ(FormatTemplate(many, {"x"}), ("x" + many.substr(2)).substr(0, 1023));  // the rest shown as written
+  EXPECT_EQ(config::FormatTemplate(many, {"x"}), ("x" + many.substr(2)).substr(0, 1023));  // the rest shown as written
 }
 
 }  // namespace
 
 TEST(TemplateConversions, ListEveryPercentButDoublesWithWhatItReads) {
-  using Kind = TemplateArg::Kind;
+  using Kind = config::TemplateArg::Kind;
   const struct {
     const char* tmpl;
     std::vector<std::tuple<size_t, std::string, bool, std::optional<Kind>>> conversions;
@@ -124,10 +124,10 @@ TEST(TemplateConversions, ListEveryPercentButDoublesWithWhatItReads) {
   };
   for (const auto& c : cases) {
     std::vector<std::tuple<size_t, std::string, bool, std::optional<Kind>>> found;
-    for (const TemplateConversion& conversion : TemplateConversions(c.tmpl)) {
+    for (const config::TemplateConversion& conversion : config::TemplateConversions(c.tmpl)) {
       found.emplace_back(conversion.offset, std::string(conversion.text), conversion.readsArgument, conversion.wants);
     }
     EXPECT_EQ(found, c.conversions) << c.tmpl;
   }
-  EXPECT_EQ(TemplateConversions("%s\0%d"s).size(), 1u) << "the template ends at its first NUL";
+  EXPECT_EQ(config::TemplateConversions("%s\0%d"s).size(), 1u) << "the template ends at its first NUL";
 }

@@ -35,7 +35,7 @@ TEST(Version, ParseFillsFromTheRightWithCarryAndWrapAround) {
       {"..", "0.0.0.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(VersionText(ParseVersion(c.text)), c.expected) << "text \"" << c.text << "\"";
+    EXPECT_EQ(config::VersionText(config::ParseVersion(c.text)), c.expected) << "text \"" << c.text << "\"";
   }
 }
 
@@ -54,22 +54,22 @@ TEST(Version, ComparesByTheSignedPackedValue) {
       {"32767.0.0.0", "32768.0.0.0", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CompareVersions(ParseVersion(c.x), ParseVersion(c.y)), c.expected) << c.x << " vs " << c.y;
+    EXPECT_EQ(config::CompareVersions(config::ParseVersion(c.x), config::ParseVersion(c.y)), c.expected) << c.x << " vs " << c.y;
   }
 }
 
 TEST(Version, PackAndUnpackAreInverse) {
-  const VersionNumber v{0x8001, 2, 0xFFFF, 4};
-  EXPECT_EQ(PackVersion(v), static_cast<int64_t>(0x80010002FFFF0004ULL));
-  EXPECT_LT(PackVersion(v), 0);
-  EXPECT_EQ(UnpackVersion(PackVersion(v)), v);
-  EXPECT_EQ(UnpackVersion(-1), (VersionNumber{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+  const config::VersionNumber v{0x8001, 2, 0xFFFF, 4};
+  EXPECT_EQ(config::PackVersion(v), static_cast<int64_t>(0x80010002FFFF0004ULL));
+  EXPECT_LT(config::PackVersion(v), 0);
+  EXPECT_EQ(config::UnpackVersion(config::PackVersion(v)), v);
+  EXPECT_EQ(config::UnpackVersion(-1), (config::VersionNumber{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
 }
 
 }  // namespace
 
 TEST(Version, TextIsFourDecimalParts) {
-  EXPECT_EQ(VersionText(VersionNumber{1, 6, 5, 2288}), "1.6.5.2288");
-  EXPECT_EQ(VersionText(VersionNumber{65535, 0, 0, 0}), "65535.0.0.0");
-  EXPECT_EQ(VersionText(ParseVersion("1.7")), "0.0.1.7");
+  EXPECT_EQ(config::VersionText(config::VersionNumber{1, 6, 5, 2288}), "1.6.5.2288");
+  EXPECT_EQ(config::VersionText(config::VersionNumber{65535, 0, 0, 0}), "65535.0.0.0");
+  EXPECT_EQ(config::VersionText(config::ParseVersion("1.7")), "0.0.1.7");
 }

@@ -10,14 +10,14 @@ const std::string kHash(32, 'h');
 }  // namespace
 
 TEST(VouchedPictures, AnUnkeyedBuildTakesEveryPicture) {
-  VouchedPictures any;
+  config::VouchedPictures any;
   any.Add({{kHeader, kHash}});
   EXPECT_EQ(any.FetchRefusal("http://a/other.png"), "");
   EXPECT_EQ(any.BytesRefusal(kHeader, "whatever"), "");
 }
 
 TEST(VouchedPictures, AKeyedBuildTakesOnlyVouchedBytes) {
-  VouchedPictures vouched;
+  config::VouchedPictures vouched;
   vouched.Require();
   vouched.Add({{kHeader, kHash}, {"http://a/bg.png", std::string(32, 'b')}});
   // A later file's word on an address replaces an earlier one's.
@@ -47,5 +47,5 @@ TEST(VouchedPictures, AKeyedBuildTakesOnlyVouchedBytes) {
 }
 
 TEST(VouchedPictures, TheLogLineCannotBeBrokenByTheAddress) {
-  EXPECT_EQ(PictureRefusalLine("http://a/x.png\r\nforged", "why"), "http://a/x.png??forged refused: why");
+  EXPECT_EQ(config::PictureRefusalLine("http://a/x.png\r\nforged", "why"), "http://a/x.png??forged refused: why");
 }

@@ -44,7 +44,7 @@ class IniPlatform : public testing::Test {
   }
 
   static std::optional<std::string> PlatformFind(const std::string& path, const char* section, const char* key) {
-    std::vector<char> buffer(IniFile::kMaxValueBytes + 1);
+    std::vector<char> buffer(config::IniFile::kMaxValueBytes + 1);
     const DWORD length = GetPrivateProfileStringA(section, key, kAbsent, buffer.data(),
                                                   static_cast<DWORD>(buffer.size()), path.c_str());
     const std::string value(buffer.data(), length);
@@ -53,7 +53,7 @@ class IniPlatform : public testing::Test {
   }
 
   static std::vector<std::string> PlatformSection(const std::string& path, const char* section) {
-    std::vector<char> buffer(IniFile::kMaxSectionBytes, '\0');
+    std::vector<char> buffer(config::IniFile::kMaxSectionBytes, '\0');
     const DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()),
                                                    path.c_str());
     std::vector<std::string> lines;
@@ -114,7 +114,7 @@ TEST_F(IniPlatform, ValuesMatchGetPrivateProfileStringA) {
   };
   for (const LookupCase& c : cases) {
     const std::string path = Write(c.file);
-    EXPECT_EQ(IniFile::FromBytes(c.file).Find(c.section, c.key), PlatformFind(path, c.section, c.key)) << c.what;
+    EXPECT_EQ(config::IniFile::FromBytes(c.file).Find(c.section, c.key), PlatformFind(path, c.section, c.key)) << c.what;
   }
 }
 
@@ -130,19 +130,19 @@ TEST_F(IniPlatform, SectionsMatchGetPrivateProfileSectionA) {
   };
   for (const std::string& file : files) {
     const std::string path = Write(file);
-    EXPECT_EQ(IniFile::FromBytes(file).SectionLines("forceupdate"), PlatformSection(path, "forceupdate")) << file;
+    EXPECT_EQ(config::IniFile::FromBytes(file).SectionLines("forceupdate"), PlatformSection(path, "forceupdate")) << file;
   }
   // Whole lines up to the cap: 32 lines of 1,000 bytes fit, the 33rd would not.
   std::string big = "[s]\n";
   for (int i = 0; i < 32; ++i) big += "k" + std::to_string(1000 + i) + "=" + std::string(994, 'v') + "\n";
-  EXPECT_EQ(IniFile::FromBytes(big).SectionLines("s"), PlatformSection(Write(big), "s"));
+  EXPECT_EQ(config::IniFile::FromBytes(big).SectionLines("s"), PlatformSection(Write(big), "s"));
 }
 
 TEST_F(IniPlatform, IntegersMatchGetPrivateProfileIntA) {
   for (const char* line : {"n=40", "n=-7", "n=+7", "n=40px", "n=abc", "n= 12 ", "other=1", "n=-", "n=- 5",
                            "n=99999999999", "n=4294967297"}) {
     const std::string file = std::string("[ui]\n") + line + "\n";
-    EXPECT_EQ(IniFile::FromBytes(file).ReadInt("ui", "n", 99),
+    EXPECT_EQ(config::IniFile::FromBytes(file).ReadInt("ui", "n", 99),
               static_cast<int32_t>(GetPrivateProfileIntA("ui", "n", 99, Write(file).c_str())))
         << line;
   }
@@ -153,7 +153,7 @@ TEST_F(IniPlatform, IntegersMatchGetPrivateProfileIntA) {
 TEST_F(IniPlatform, ExpectedDifferences) {
   {  // The platform strips the quotes around a value; the format keeps them.
     const std::string file = "[ui]\ncaption=\"quoted\"\ndescription='single'\n";
-    const IniFile ini = IniFile::FromBytes(file);
+    const config::IniFile ini = config::IniFile::FromBytes(file);
     const std::string path = Write(file);
     EXPECT_EQ(ini.Find("ui", "caption"), "\"quoted\"");
     EXPECT_EQ(PlatformFind(path, "ui", "caption"), "quoted");
@@ -166,7 +166,7 @@ TEST_F(IniPlatform, ExpectedDifferences) {
     std::string file = "[s]\n";
     for (int i = 0; i < 32; ++i) file += "k" + std::to_string(1000 + i) + "=" + std::string(994, 'v') + "\n";
     file += std::string(725, 'x') + "1.6.5.2282=1\n";
-    const std::vector<std::string> ours = IniFile::FromBytes(file).SectionLines("s");
+    const std::vector<std::string> ours = config::IniFile::FromBytes(file).SectionLines("s");
     const std::vector<std::string> platform = PlatformSection(Write(file), "s");
     EXPECT_EQ(ours.size(), 32u);
     ASSERT_EQ(platform.size(), 33u);
@@ -175,12 +175,12 @@ TEST_F(IniPlatform, ExpectedDifferences) {
   }
   {  // A present empty number: 0 by the decimal reading rule, the default on the platform.
     const std::string file = "[ui]\nn=\n";
-    EXPECT_EQ(IniFile::FromBytes(file).ReadInt("ui", "n", 99), 0);
+    EXPECT_EQ(config::IniFile::FromBytes(file).ReadInt("ui", "n", 99), 0);
     EXPECT_EQ(GetPrivateProfileIntA("ui", "n", 99, Write(file).c_str()), 99u);
   }
   {  // Numbers are decimal; the platform also reads "0x" hexadecimal.
     const std::string file = "[ui]\nn=0x10\n";
-    EXPECT_EQ(IniFile::FromBytes(file).ReadInt("ui", "n", 99), 0);
+    EXPECT_EQ(config::IniFile::FromBytes(file).ReadInt("ui", "n", 99), 0);
     EXPECT_EQ(GetPrivateProfileIntA("ui", "n", 99, Write(file).c_str()), 16u);
   }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-void NoWork(const Configuration&, HWND) {}
+void NoWork(const config::Configuration&, HWND) {}
 
 std::string Str(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
@@ -34,7 +34,7 @@ std::string BarBounds(HWND form) {
 }
 
 struct Form {
-  explicit Form(std::unique_ptr<Configuration> config)
+  explicit Form(std::unique_ptr<config::Configuration> config)
       : application(GetModuleHandleW(nullptr), build::kQuestionTitle),
         budget(10000),
         form(application, std::move(config), budget, NoWork) {}
@@ -48,7 +48,7 @@ void ChangeScale(HWND window, int dpi, RECT suggested) {
 }
 
 TEST(ProgressFormScale, ItsControlsFollowAndTheWindowTakesTheSuggestedPlace) {
-  Form built(std::make_unique<Configuration>());
+  Form built(std::make_unique<config::Configuration>());
   const HWND window = built.form.window();
   ASSERT_TRUE(window);
   ASSERT_EQ(BarBounds(window), "(5,138) 54x20") << "laid out at 96 DPI first";
@@ -70,7 +70,7 @@ TEST(ProgressFormScale, AFramelessWindowAsksForItsPictureTimesTheNewScale) {
   const std::string picture = std::string(PDROP_TEST_DATA).substr(2) + "/header_372x80.jpg";  // without "Z:"
   testserver::Route("/background.jpg", R"("file": )" + testserver::JsonText(picture));
   if (ui::imageDecoders.empty()) ui::RegisterBuiltInImageDecoders(ui::imageDecoders);  // as the program's start does
-  auto config = std::make_unique<Configuration>();
+  auto config = std::make_unique<config::Configuration>();
   config->backgroundImg = testserver::Url("/background.jpg");
   Form built(std::move(config));
   const HWND window = built.form.window();

@@ -93,10 +93,10 @@ class RemoteConfigTest : public ::testing::Test {
   }
 
   // Loads with the test server's `path` as the first argument.
-  Configuration LoadFrom(const std::string& path) {
-    Configuration config;
+  config::Configuration LoadFrom(const std::string& path) {
+    config::Configuration config;
     net::TimeBudget budget(60000);
-    LoadRemoteConfig(config, {testserver::Url(path), "-testui"}, budget, {});
+    config::LoadRemoteConfig(config, {testserver::Url(path), "-testui"}, budget, {});
     return config;
   }
 
@@ -141,9 +141,9 @@ TEST_F(RemoteConfigThroughProxy, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
   for (const auto& arguments : argumentLists) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
     testserver::Reset();
-    Configuration config;
+    config::Configuration config;
     net::TimeBudget budget(60000);
-    LoadRemoteConfig(config, arguments, budget, {});
+    config::LoadRemoteConfig(config, arguments, budget, {});
     const auto requests = testserver::Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "http://" + host + ":80/pdrop2/pdrop.dat");
@@ -156,9 +156,9 @@ TEST_F(RemoteConfigTest, OnlyTheGameFileAppliesWhenTheGeneralFileIsMissing) {
   testserver::Route("/cfg/pdrop.dat",
                     R"("status": 404, "body": "[ui]\r\ncaptionX=99\r\ncaption=from the error page\r\n")");
   testserver::Route("/cfg/" + GameFile(), R"("body": "[ui]\r\ncaption=game\r\n[forceupdate]\r\nlatest=2.0.0.0\r\n")");
-  const Configuration initial;
+  const config::Configuration initial;
 
-  const Configuration config = LoadFrom("/cfg/");
+  const config::Configuration config = LoadFrom("/cfg/");
 
   EXPECT_EQ(config.caption, "game");
   EXPECT_EQ(config.captionX, 0);
@@ -172,7 +172,7 @@ TEST_F(RemoteConfigTest, GameFileIsLoadedOverTheGeneralFile) {
   testserver::Route("/cfg/" + GameFile(),
                     R"("body": "[ui]\r\ncaption=game\r\n[forceupdate]\r\nlatest=1.0.0.2\r\n")");
 
-  const Configuration config = LoadFrom("/cfg/");
+  const config::Configuration config = LoadFrom("/cfg/");
 
   EXPECT_EQ(config.caption, "game");
   EXPECT_EQ(config.captionX, 40) << "what the game file does not name keeps the general value";
@@ -182,9 +182,9 @@ TEST_F(RemoteConfigTest, GameFileIsLoadedOverTheGeneralFile) {
 TEST_F(RemoteConfigTest, AMissingGameFileDoesNotReloadTheGeneralOne) {
   testserver::Route("/cfg/pdrop.dat", R"("body": "[forceupdate]\r\nlatest=1.0.0.1\r\n")");
   testserver::Route("/cfg/" + GameFile(), R"("status": 500, "body": "[ui]\r\ncaption=error page\r\n")");
-  const Configuration initial;
+  const config::Configuration initial;
 
-  const Configuration config = LoadFrom("/cfg/");
+  const config::Configuration config = LoadFrom("/cfg/");
 
   EXPECT_EQ(config.caption, initial.caption);
   EXPECT_EQ(config.forceUpdateList, std::vector<std::string>{"latest=1.0.0.1"});
@@ -193,18 +193,18 @@ TEST_F(RemoteConfigTest, AMissingGameFileDoesNotReloadTheGeneralOne) {
 TEST_F(RemoteConfigTest, ShortenedFileIsNotLoaded) {
   testserver::Route("/cfg/pdrop.dat",
                     R"("body": "[ui]\r\ncaption=cut", "content_length": 500)");
-  const Configuration initial;
+  const config::Configuration initial;
 
-  const Configuration config = LoadFrom("/cfg/");
+  const config::Configuration config = LoadFrom("/cfg/");
 
   EXPECT_EQ(config.caption, initial.caption);
 }
 
 TEST_F(RemoteConfigTest, UnreachableServerKeepsTheInitialValues) {
-  const Configuration initial;
-  Configuration config;
+  const config::Configuration initial;
+  config::Configuration config;
   net::TimeBudget budget(60000);
-  LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"}, budget, {});
+  config::LoadRemoteConfig(config, {"http://127.0.0.1:1/cfg/"}, budget, {});
   EXPECT_EQ(config.caption, initial.caption);
   EXPECT_TRUE(config.forceUpdateList.empty());
 }

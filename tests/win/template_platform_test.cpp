@@ -28,12 +28,12 @@ std::string PlatformFormat(const char* tmpl, ...) {
 
 // Passes every argument in a pointer-sized slot, as a variadic call does; an
 // integer conversion reads the low 32 bits of its slot.
-std::string PlatformFormat(const std::string& tmpl, const std::vector<TemplateArg>& args) {
+std::string PlatformFormat(const std::string& tmpl, const std::vector<config::TemplateArg>& args) {
   std::vector<std::string> texts;  // NUL-terminated copies
   uintptr_t slots[10] = {};
   texts.reserve(args.size());
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i].kind == TemplateArg::Kind::kText) {
+    if (args[i].kind == config::TemplateArg::Kind::kText) {
       texts.emplace_back(args[i].text);
       slots[i] = reinterpret_cast<uintptr_t>(texts.back().c_str());
     } else {
@@ -46,7 +46,7 @@ std::string PlatformFormat(const std::string& tmpl, const std::vector<TemplateAr
 
 struct Case {
   std::string tmpl;
-  std::vector<TemplateArg> args;
+  std::vector<config::TemplateArg> args;
 };
 
 TEST(TemplatePlatform, MatchesWvsprintfA) {
@@ -93,7 +93,7 @@ TEST(TemplatePlatform, MatchesWvsprintfA) {
       {"%2000q", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatTemplate(c.tmpl, c.args.data(), c.args.size()), PlatformFormat(c.tmpl, c.args))
+    EXPECT_EQ(config::FormatTemplate(c.tmpl, c.args.data(), c.args.size()), PlatformFormat(c.tmpl, c.args))
         << "template \"" << c.tmpl.substr(0, 60) << "\"";
   }
 }
@@ -102,11 +102,11 @@ TEST(TemplatePlatform, MatchesWvsprintfA) {
 // keep a defined text instead.
 TEST(TemplatePlatform, ExpectedDifferences) {
   // "#" with a decimal conversion: the platform writes a stray NUL after the digits.
-  EXPECT_EQ(FormatTemplate("%#d|%#u|", {5, 6}), "5|6|");
+  EXPECT_EQ(config::FormatTemplate("%#d|%#u|", {5, 6}), "5|6|");
   EXPECT_EQ(std::strlen(PlatformFormat("%#d|%#u|", 5, 6).c_str()), 1u);
 
   // %p prints the pointer-sized argument; no caller supplies a pointer.
-  EXPECT_EQ(FormatTemplate("%p", {0x1234}), "%p");
+  EXPECT_EQ(config::FormatTemplate("%p", {0x1234}), "%p");
   EXPECT_EQ(PlatformFormat("%p", reinterpret_cast<void*>(0x1234)), std::string(2 * sizeof(void*) - 4, '0') + "1234");
 }
 
