@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace game_tag {
+namespace app::game_tag {
 
 int32_t FindIn(const uint8_t* table, size_t size) {
   const uint8_t* end = table + size;
@@ -28,4 +28,4 @@ int32_t FindIn(const uint8_t* table, size_t size) {
   return game;
 }
 
-}  // namespace game_tag
+}  // namespace app::game_tag

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace game_tag {
+namespace app::game_tag {
 
 // The attribute's type, DER-encoded: OID 2.25.248233620539988173985958258756850766287,
 // a UUID-based identifier of this program's own.
@@ -19,4 +19,4 @@ inline constexpr size_t kMaxDigits = 9;
 // else (no attribute, two of them, another form) is no tag: 0.
 int32_t FindIn(const uint8_t* table, size_t size);
 
-}  // namespace game_tag
+}  // namespace app::game_tag

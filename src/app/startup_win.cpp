@@ -32,7 +32,7 @@ LaunchFacts GatherFacts(const config::Configuration& config, const install::Inst
 }  // namespace
 
 std::unique_ptr<config::Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
-                                                const signed_config::TrustedKeys& trusted,
+                                                const config::signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder) {
   auto config = std::make_unique<config::Configuration>();
   // The copy's check ends on the machine's chain engine: it is made meanwhile, while the

@@ -20,7 +20,7 @@ namespace app {
 // to be kept until the program ends. On the quiet path it does not return: the task is
 // handed over and the process ends with exit code 0.
 std::unique_ptr<config::Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
-                                                const signed_config::TrustedKeys& trusted,
+                                                const config::signed_config::TrustedKeys& trusted,
                                                 std::unique_ptr<install::StagingFolder>& uninstallerFolder);
 
 }  // namespace app

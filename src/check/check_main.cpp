@@ -47,7 +47,7 @@ constexpr char kUsage[] =
 
 struct Options {
   int32_t game = build::kGameNumber;
-  std::string servedAt = endpoints::ConfigBaseUrl();
+  std::string servedAt = config::endpoints::ConfigBaseUrl();
   std::string roots;
   std::string site;
   std::string keys = kBuildConfigKeys;
@@ -55,7 +55,7 @@ struct Options {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, kUsage, build::kGameNumber, endpoints::ConfigBaseUrl().c_str(),
+  std::fprintf(to, kUsage, build::kGameNumber, config::endpoints::ConfigBaseUrl().c_str(),
                *kBuildConfigKeys ? "given" : "none", kBuildConfigMinSerial);
 }
 
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   const check::Site site = check::IsWebAddress(options.site) ? check::Site::Address(options.site)
                                                               : check::Site::Folder(options.site, options.servedAt);
   check::CheckKeys keys;
-  if (!signed_config::ParseKeyList(options.keys, keys.keys, problem)) {
+  if (!config::signed_config::ParseKeyList(options.keys, keys.keys, problem)) {
     std::fprintf(stderr, "pdrop2-check: --keys: %s\n", problem.c_str());
     return check::kUnreadable;
   }

@@ -247,10 +247,10 @@ class SiteChecker {
   void CheckBaseAddress() {
     if (site_.IsFolder()) return;
     const std::string& base = site_.Base();
-    if (base.compare(0, 7, "http://") != 0 && base != endpoints::ConfigBaseUrl()) {
+    if (base.compare(0, 7, "http://") != 0 && base != config::endpoints::ConfigBaseUrl()) {
       Add(Severity::kWarning, "base-address", "", 0, "",
           "the program takes a base address from its command line only when it begins with \"http://\" (in "
-          "these letters): started with " + base + " it reads its built-in " + endpoints::ConfigBaseUrl() +
+          "these letters): started with " + base + " it reads its built-in " + config::endpoints::ConfigBaseUrl() +
               " instead. The files were read from the address given.");
     }
     if (base.empty() || base.back() != '/') {

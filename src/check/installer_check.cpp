@@ -68,7 +68,7 @@ class InstallerChecker {
 InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch) {
   InstallerChecker checker(fetch);
   const std::string configured = effective.config.InstallerUrl();
-  const std::string builtIn = endpoints::DefaultInstallerUrl();
+  const std::string builtIn = config::endpoints::DefaultInstallerUrl();
   if (configured != builtIn) {
     checker.Check("configured", configured, UrlOrigin(effective), "; the program tries the built-in address next.");
   }

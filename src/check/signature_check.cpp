@@ -8,8 +8,8 @@
 namespace check {
 namespace {
 
-using signed_config::FormatError;
-using signed_config::SignedFile;
+using config::signed_config::FormatError;
+using config::signed_config::SignedFile;
 
 std::string Duration(int64_t seconds) {
   if (seconds >= 2 * 86400) return std::to_string(seconds / 86400) + " days";
@@ -25,7 +25,7 @@ std::string Describe(const FetchedFile& file, const CheckKeys& keys, Findings& f
   };
   SignedFile parsed;
   std::string problem;
-  switch (signed_config::ParseSignedFile(*file.body, parsed, problem)) {
+  switch (config::signed_config::ParseSignedFile(*file.body, parsed, problem)) {
     case FormatError::kUnsigned:
       error("not-signed", "The file is not signed.");
       return "not signed";
@@ -35,7 +35,7 @@ std::string Describe(const FetchedFile& file, const CheckKeys& keys, Findings& f
     case FormatError::kNone:
       break;
   }
-  const int key = signed_config::VerifyingKey(parsed, keys.keys, signed_config::SystemVerify);
+  const int key = config::signed_config::VerifyingKey(parsed, keys.keys, config::signed_config::SystemVerify);
   if (key < 0) {
     const std::string which =
         keys.keys.size() == 1 ? "the key" : "any of the " + std::to_string(keys.keys.size()) + " keys";
@@ -79,8 +79,8 @@ std::string Describe(const FetchedFile& file, const CheckKeys& keys, Findings& f
 void CheckOne(const FetchedFile& file, const CheckKeys& keys, SignatureResults& results) {
   Findings own;
   const std::string summary = Describe(file, keys, own);
-  const signed_config::Expectations fresh{file.name, keys.now, 0, keys.minimumSerial};
-  signed_config::Verdict verdict = signed_config::Judge(*file.body, fresh, keys.keys, signed_config::SystemVerify);
+  const config::signed_config::Expectations fresh{file.name, keys.now, 0, keys.minimumSerial};
+  config::signed_config::Verdict verdict = config::signed_config::Judge(*file.body, fresh, keys.keys, config::signed_config::SystemVerify);
   const bool told =
       std::any_of(own.begin(), own.end(), [](const Finding& f) { return f.severity == Severity::kError; });
   if (!verdict.accepted && !told) {

@@ -13,7 +13,7 @@
 namespace check {
 
 struct CheckKeys {
-  std::vector<signed_config::PublicKey> keys;  // none: files are not checked for signatures
+  std::vector<config::signed_config::PublicKey> keys;  // none: files are not checked for signatures
   int64_t now = 0;                             // seconds since 1970 UTC
   uint64_t minimumSerial = 0;                  // the build's PDROP_CONFIG_MIN_SERIAL
 };
@@ -36,7 +36,7 @@ struct FetchedFile {
 };
 
 // Each file judged as the program judges it on a machine that has accepted no file
-// before (signed_config::Judge), with the reasons told in a publisher's words.
+// before (config::signed_config::Judge), with the reasons told in a publisher's words.
 SignatureResults CheckSignatures(const std::vector<FetchedFile>& files, const CheckKeys& keys);
 
 }  // namespace check

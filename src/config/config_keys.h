@@ -14,7 +14,7 @@ extern const char kBuildConfigKeys[];
 // that has accepted none before, so an old file played back cannot set a fresh machine up.
 extern const unsigned long long kBuildConfigMinSerial;
 
-namespace signed_config {
+namespace config::signed_config {
 
 struct TrustedKeys {
   bool required = false;  // a setting was given: only signed files count
@@ -26,4 +26,4 @@ struct TrustedKeys {
 // build with a broken setting refuses every file rather than taking unsigned ones.
 TrustedKeys ReadTrustedKeys(const char* setting, uint64_t minimumSerial = 0);
 
-}  // namespace signed_config
+}  // namespace config::signed_config

@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace endpoints {
+namespace config::endpoints {
 
 std::string ConfigBaseUrl();        // base of the configuration files, ends in "/"
 std::string DefaultInstallerUrl();  // the main downloader's installer
 std::string SoftwareListUrl();      // the software list stored beside the main downloader
 std::string DefaultHeaderUrl();     // the publisher's home page, opened from the header
 
-}  // namespace endpoints
+}  // namespace config::endpoints

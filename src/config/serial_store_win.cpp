@@ -6,7 +6,7 @@
 #include "platform/text_win.h"
 #include "platform/unique_handle_win.h"
 
-namespace signed_config {
+namespace config::signed_config {
 namespace {
 
 constexpr wchar_t kSerialsKey[] = L"Software\\pdrop2\\ConfigSerials";
@@ -55,4 +55,4 @@ void RecordAcceptedSerial(const std::string& fileName, uint64_t serial) {
   ::RegSetValueExW(key.get(), platform::Widen(fileName).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&serial), sizeof serial);
 }
 
-}  // namespace signed_config
+}  // namespace config::signed_config

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace signed_config {
+namespace config::signed_config {
 
 // 0 when nothing was accepted before for `fileName` (or the value cannot be read).
 uint64_t HighestAcceptedSerial(const std::string& fileName);
@@ -14,4 +14,4 @@ uint64_t HighestAcceptedSerial(const std::string& fileName);
 // Records `serial` for `fileName` unless a higher or equal one is recorded already.
 void RecordAcceptedSerial(const std::string& fileName, uint64_t serial);
 
-}  // namespace signed_config
+}  // namespace config::signed_config

@@ -6,10 +6,10 @@
 
 #include "config/signed_config.h"
 
-namespace signed_config {
+namespace config::signed_config {
 
 // True when `signature` over `message` verifies with `key`; false on any failure,
 // including a verifier that cannot be loaded.
 bool SystemVerify(const PublicKey& key, std::string_view message, const Signature& signature);
 
-}  // namespace signed_config
+}  // namespace config::signed_config

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace signed_config {
+namespace config::signed_config {
 
 bool SystemVerify(const PublicKey& key, std::string_view message, const Signature& signature) {
   const auto* spki = reinterpret_cast<const unsigned char*>(key.spki.data());
@@ -19,4 +19,4 @@ bool SystemVerify(const PublicKey& key, std::string_view message, const Signatur
                           message.size()) == 1;
 }
 
-}  // namespace signed_config
+}  // namespace config::signed_config

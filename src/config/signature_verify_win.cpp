@@ -6,7 +6,7 @@
 #include "platform/sha256.h"
 #include "platform/system_library_win.h"
 
-namespace signed_config {
+namespace config::signed_config {
 namespace {
 
 // bcrypt.dll is not a KnownDLL: it is loaded from System32 and never imported.
@@ -64,4 +64,4 @@ bool SystemVerify(const PublicKey& key, std::string_view message, const Signatur
   return cng.usable() && !digest.empty() && cng.VerifyDigest(key, digest, signature);
 }
 
-}  // namespace signed_config
+}  // namespace config::signed_config

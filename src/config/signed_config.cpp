@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace signed_config {
+namespace config::signed_config {
 namespace {
 
 constexpr std::string_view kSignaturePrefix = ";pdrop2-signature=";
@@ -340,4 +340,4 @@ TrustedKeys ReadTrustedKeys(const char* setting, uint64_t minimumSerial) {
   return trusted;
 }
 
-}  // namespace signed_config
+}  // namespace config::signed_config

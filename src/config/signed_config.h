@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace signed_config {
+namespace config::signed_config {
 
 // One public key of the build's setting: a P-256 key as DER SubjectPublicKeyInfo, and
 // the point's coordinates X and Y (32 bytes each) that the system's verifier imports.
@@ -98,4 +98,4 @@ struct Expectations {
 Verdict Judge(std::string_view bytes, const Expectations& expected, const std::vector<PublicKey>& keys,
               VerifyFn verify);
 
-}  // namespace signed_config
+}  // namespace config::signed_config

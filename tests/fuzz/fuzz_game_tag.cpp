@@ -16,11 +16,11 @@ void Require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int32_t game = game_tag::FindIn(data, size);
+  const int32_t game = app::game_tag::FindIn(data, size);
   Require(game >= 0 && game <= 999999999);
   if (game == 0) return 0;
   const std::string table(reinterpret_cast<const char*>(data), size);
-  const std::string type(std::begin(game_tag::kAttributeType), std::end(game_tag::kAttributeType));
+  const std::string type(std::begin(app::game_tag::kAttributeType), std::end(app::game_tag::kAttributeType));
   const size_t at = table.find(type);
   Require(at != std::string::npos && table.find(type, at + 1) == std::string::npos);
   const std::string digits = std::to_string(game);

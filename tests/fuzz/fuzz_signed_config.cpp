@@ -14,12 +14,12 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-bool AcceptAny(const signed_config::PublicKey&, std::string_view, const signed_config::Signature&) { return true; }
+bool AcceptAny(const config::signed_config::PublicKey&, std::string_view, const config::signed_config::Signature&) { return true; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace signed_config;
+  using namespace config::signed_config;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   SignedFile file;

@@ -352,7 +352,7 @@ TEST(ConfigurationCheck, ABaseAddressIsTakenAsTheProgramTakesItsCommandLine) {
 
 // The installer as the program's attempts get it: the configured address, then the built-in one.
 TEST(ConfigurationCheck, TheInstallerIsFetchedAndItsSizeAndSignerChecked) {
-  const std::string builtIn = endpoints::DefaultInstallerUrl();
+  const std::string builtIn = config::endpoints::DefaultInstallerUrl();
   const std::string configured = "http://mirror.example/setup.exe";
   InstallerAnswer good;
   good.fetch.status = 200;

@@ -13,7 +13,7 @@ TEST(Configuration, InitialValues) {
   const config::Configuration config;
   EXPECT_EQ(config.caption, "\xC0\xBD\xB4\xA8\xCF\xC2\xD4\xD8\xC6\xF7 2010");  // GBK bytes
   EXPECT_EQ(config.progress, "下载速度: %s/s, 剩余时间 %d 秒");
-  EXPECT_EQ(config.headerurl, endpoints::DefaultHeaderUrl());
+  EXPECT_EQ(config.headerurl, config::endpoints::DefaultHeaderUrl());
   EXPECT_EQ(config.failureText, "下载失败，请检查网络连接后点击重试");
   for (const std::string* text :
        {&config.headerImg, &config.backgroundImg, &config.backgroundMask, &config.closeImg, &config.minimizeImg,
@@ -29,7 +29,7 @@ TEST(Configuration, InitialValues) {
     EXPECT_EQ(number, 0);
   }
   EXPECT_TRUE(config.forceUpdateList.empty());
-  EXPECT_EQ(config.InstallerUrl(), endpoints::DefaultInstallerUrl());
+  EXPECT_EQ(config.InstallerUrl(), config::endpoints::DefaultInstallerUrl());
   for (const char* installed : {"0", "1.6.5.2282"}) {
     EXPECT_TRUE(config.IsLatest(installed)) << installed;
     EXPECT_FALSE(config.IsForcedUpdate(installed)) << installed;

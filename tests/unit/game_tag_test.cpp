@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Type() { return std::string(std::begin(game_tag::kAttributeType), std::end(game_tag::kAttributeType)); }
+std::string Type() { return std::string(std::begin(app::game_tag::kAttributeType), std::end(app::game_tag::kAttributeType)); }
 
 // The attribute as the kit writes it: SEQUENCE { type, SET { PrintableString digits } }.
 std::string Attribute(const std::string& digits) {
@@ -16,7 +16,7 @@ std::string Attribute(const std::string& digits) {
 }
 
 int32_t Find(const std::string& table) {
-  return game_tag::FindIn(reinterpret_cast<const uint8_t*>(table.data()), table.size());
+  return app::game_tag::FindIn(reinterpret_cast<const uint8_t*>(table.data()), table.size());
 }
 
 TEST(GameTag, ReadsTheGameOfTheOneTagInTheTable) {

@@ -6,7 +6,7 @@
 #include "config/endpoints.h"
 
 TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
-  const std::string builtIn = endpoints::ConfigBaseUrl();
+  const std::string builtIn = config::endpoints::ConfigBaseUrl();
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, builtIn},
       {{""}, builtIn},
@@ -32,7 +32,7 @@ TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted
   EXPECT_EQ(config::GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
   EXPECT_EQ(config::GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
   EXPECT_EQ(config::GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
-  EXPECT_EQ(config::GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
+  EXPECT_EQ(config::GameConfigUrl(config::endpoints::ConfigBaseUrl()), config::endpoints::ConfigBaseUrl() + "games/18.dat");
 }
 
 TEST(ConfigBase, GameFileNamesCarryNumberAndSuffix) {

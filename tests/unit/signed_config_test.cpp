@@ -6,7 +6,7 @@
 #include "config/signature_verify.h"
 #include "test_signing_key.h"
 
-using namespace signed_config;
+using namespace config::signed_config;
 using test_signing::TestKey;
 
 namespace {

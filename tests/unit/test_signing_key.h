@@ -13,8 +13,8 @@
 
 namespace test_signing {
 
-using signed_config::ParsePublicKey;
-using signed_config::PublicKey;
+using config::signed_config::ParsePublicKey;
+using config::signed_config::PublicKey;
 
 // A throwaway P-256 key pair, signing as a publisher would.
 class TestKey {

@@ -127,7 +127,7 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }
 
-void RefreshSoftwareList() { for_tests::RefreshSoftwareListWith({endpoints::SoftwareListUrl()}); }
+void RefreshSoftwareList() { for_tests::RefreshSoftwareListWith({config::endpoints::SoftwareListUrl()}); }
 
 namespace for_tests {
 
