@@ -36,7 +36,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
   // The quiet path ends the process inside; what returns is the install path's.
   std::unique_ptr<install::StagingFolder> uninstallerFolder;
-  const config::signed_config::TrustedKeys trusted = config::signed_config::ReadTrustedKeys(kBuildConfigKeys, kBuildConfigMinSerial);
+  const config::signed_config::TrustedKeys trusted = config::signed_config::ReadTrustedKeys(config::kBuildConfigKeys, config::kBuildConfigMinSerial);
   ui::ProgressForm form(application, app::DecideLaunchPath(app::ProgramArguments(), startupFetches, trusted, uninstallerFolder),
                     startupFetches, app::StartInstallerWorker);
   bool shown = form.Show();

@@ -50,13 +50,13 @@ struct Options {
   std::string servedAt = config::endpoints::ConfigBaseUrl();
   std::string roots;
   std::string site;
-  std::string keys = kBuildConfigKeys;
-  uint64_t minimumSerial = kBuildConfigMinSerial;
+  std::string keys = config::kBuildConfigKeys;
+  uint64_t minimumSerial = config::kBuildConfigMinSerial;
 };
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to, kUsage, build::kGameNumber, config::endpoints::ConfigBaseUrl().c_str(),
-               *kBuildConfigKeys ? "given" : "none", kBuildConfigMinSerial);
+               *config::kBuildConfigKeys ? "given" : "none", config::kBuildConfigMinSerial);
 }
 
 bool ParseGame(const char* text, int32_t& game) {

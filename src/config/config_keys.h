@@ -9,10 +9,14 @@
 
 #include "config/signed_config.h"
 
+namespace config {
+
 extern const char kBuildConfigKeys[];
 // The setting PDROP_CONFIG_MIN_SERIAL: no signed file below it is taken, even by a machine
 // that has accepted none before, so an old file played back cannot set a fresh machine up.
 extern const unsigned long long kBuildConfigMinSerial;
+
+}  // namespace config
 
 namespace config::signed_config {
 

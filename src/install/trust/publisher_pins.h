@@ -10,10 +10,10 @@
 
 #include "build_settings.h"
 
+namespace install {
+
 // The build's pins, as the setting gives them; each program links its own definition.
 extern const char kBuildPublisherPins[];
-
-namespace install {
 
 inline constexpr size_t kMaxPublisherPins = 4;
 inline constexpr size_t kPinBytes = 32;  // SHA-256 of a DER SubjectPublicKeyInfo
