@@ -45,9 +45,22 @@ std::wstring ProcessImage(DWORD pid) {
   return std::wstring(path.data(), size);
 }
 
-}  // namespace
+// Finds the main downloader's message window among those of its class. A window found
+// wanting is logged and skipped from then on, so a squatter is checked once.
+class MainDownloaderFinder {
+ public:
+  // `started`, when given, is the process just started from the checked, held copy: its
+  // windows are the main downloader's without a second check. The handle is held
+  // meanwhile, so its process id cannot pass to another process.
+  explicit MainDownloaderFinder(HANDLE started = nullptr)
+      : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
+  HWND Find();
 
-namespace for_tests {
+ private:
+  bool IsTheMainDownloader(HWND window);
+  DWORD startedProcessId_;
+  std::vector<HWND> passedOver_;
+};
 
 HWND MainDownloaderFinder::Find() {
   for (HWND window = ::FindWindowExW(nullptr, nullptr, kMainDownloaderWindowClassW, nullptr); window;
@@ -73,14 +86,10 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   return false;
 }
 
-}  // namespace for_tests
-
-namespace {
-
 HWND WaitForMessageWindow(const for_tests::HandOffTimings& timings, HANDLE started) {
   ::Sleep(timings.firstPauseMs);
   const DWORD start = ::GetTickCount();
-  for_tests::MainDownloaderFinder finder(started);
+  MainDownloaderFinder finder(started);
   HWND window = nullptr;
   while (!::IsWindow(window)) {
     ::Sleep(timings.pollPauseMs);
@@ -107,7 +116,7 @@ void SendTask(HWND window, int taskCode, const for_tests::HandOffTimings& timing
 
 }  // namespace
 
-bool IsMainDownloaderRunning() { return for_tests::MainDownloaderFinder().Find() != nullptr; }
+bool IsMainDownloaderRunning() { return MainDownloaderFinder().Find() != nullptr; }
 
 HWND HandOff(int taskCode) { return HandOff(taskCode, install::FindInstalledCopy()); }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include <string>
-#include <vector>
 
 #include "install/copy/lookup_win.h"
 #include "install/process/process_win.h"
@@ -42,23 +41,6 @@ struct HandOffTimings {
   // A receiver that never returns from the message must not hold us for ever; the
   // message stays queued for it when the wait gives up.
   uint32_t sendTimeoutMs = 30000;
-};
-
-// Finds the main downloader's message window among those of its class. A window found
-// wanting is logged and skipped from then on, so a squatter is checked once.
-class MainDownloaderFinder {
- public:
-  // `started`, when given, is the process just started from the checked, held copy: its
-  // windows are the main downloader's without a second check. The handle is held
-  // meanwhile, so its process id cannot pass to another process.
-  explicit MainDownloaderFinder(HANDLE started = nullptr)
-      : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
-  HWND Find();
-
- private:
-  bool IsTheMainDownloader(HWND window);
-  DWORD startedProcessId_;
-  std::vector<HWND> passedOver_;
 };
 
 // Starts the main downloader; `process` receives the started process where it is known.
