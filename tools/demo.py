@@ -120,7 +120,7 @@ def win32_runner_ready():
     """The 32-bit Wine is made, and i386 programs run natively or through its registered
     emulator (the registration ends with a reboot)."""
     runner = DEPS / "win32-runner"
-    if not setup_stamp("setup-win32-runner", runner).exists():
+    if not setup_stamp("wine/setup-win32-runner", runner).exists():
         return False
     try:
         registration = Path("/proc/sys/fs/binfmt_misc/qemu-i386").read_text().splitlines()
@@ -136,7 +136,7 @@ def win32_runner_ready():
 
 def wow64_runner_ready():
     """Wine 10's userland, which runs the 32-bit build under WoW64, is made."""
-    return setup_stamp("setup-wow64-runner", DEPS / "wow64-runner").exists()
+    return setup_stamp("wine/setup-wow64-runner", DEPS / "wow64-runner").exists()
 
 
 RUNNER_READY = {"win32": (win32_runner_ready, "The 32-bit Wine"), "wow64": (wow64_runner_ready, "The WoW64 Wine")}
@@ -380,7 +380,7 @@ class Demo:
                 raise DemoError(f"{what} is missing: run tools/demo without --no-build "
                                 "(or tools/setup) as root to make it.")
         if platform.name == "wow64":
-            status = subprocess.run([str(ROOT / "tools" / "wow64-status")], capture_output=True, text=True,
+            status = subprocess.run([str(ROOT / "tools" / "wine" / "wow64-status")], capture_output=True, text=True,
                                     env=dict(os.environ, PDROP_DEPS=str(DEPS)))
             if status.returncode != 0:
                 note(f"WoW64 cannot run here ({status.stdout.strip()}): showing the 64-bit build under "

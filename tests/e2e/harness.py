@@ -22,6 +22,7 @@ from set_file_version import set_file_version  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 TOOLS = ROOT / "tools"
+WINE_TOOLS = TOOLS / "wine"
 # The one setting that picks the build under test and the Wine that runs it:
 #   win64: build/win64 under Wine 10 in a 64-bit prefix, the Wine that also runs the shipped
 #          build under WoW64, so that what differs between Wines shows on every machine (the
@@ -35,16 +36,16 @@ if PLATFORM in ("wow64", "win32"):
     BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win32-tests"))
     EXE = Path(os.environ.get("PDROP_EXE", ROOT / "build" / "win32" / "pdrop2.exe"))
     KEYED_EXE = Path(os.environ.get("PDROP_KEYED_EXE", ROOT / "build" / "win32" / "pdrop2-keyed.exe"))
-    WINE = str(TOOLS / ("wine-wow64" if PLATFORM == "wow64" else "wine32"))
-    WINESERVER = str(TOOLS / ("wineserver-wow64" if PLATFORM == "wow64" else "wineserver32"))
+    WINE = str(WINE_TOOLS / ("wine-wow64" if PLATFORM == "wow64" else "wine32"))
+    WINESERVER = str(WINE_TOOLS / ("wineserver-wow64" if PLATFORM == "wow64" else "wineserver32"))
 elif PLATFORM == "win64":
     BUILD = Path(os.environ.get("PDROP_BUILD", ROOT / "build" / "win64"))
     EXE = Path(os.environ.get("PDROP_EXE", BUILD / "pdrop2.exe"))
     KEYED_EXE = Path(os.environ.get("PDROP_KEYED_EXE", BUILD / "pdrop2-keyed.exe"))
     # PDROP_WINE and PDROP_WINESERVER run it under another 64-bit Wine (the host's,
     # /usr/lib/wine/wine64), with prefixes of their own.
-    WINE = os.environ.get("PDROP_WINE", str(TOOLS / "wine-wow64"))
-    WINESERVER = os.environ.get("PDROP_WINESERVER", str(TOOLS / "wineserver-wow64") if "PDROP_WINE" not in os.environ
+    WINE = os.environ.get("PDROP_WINE", str(WINE_TOOLS / "wine-wow64"))
+    WINESERVER = os.environ.get("PDROP_WINESERVER", str(WINE_TOOLS / "wineserver-wow64") if "PDROP_WINE" not in os.environ
                                 else str(Path(WINE).with_name("wineserver")))
 else:
     raise SystemExit(f"PDROP_PLATFORM must be win64, wow64 or win32, not {PLATFORM!r}")
@@ -236,7 +237,7 @@ def locale_exists(locale):
     """Whether the Wine that runs the scenarios has the locale (tools/setup makes it)."""
     if PLATFORM == "win64" and "PDROP_WINE" in os.environ:
         return (DEPS / "locale" / locale).is_dir()
-    runner = TOOLS / ("i386-root" if PLATFORM == "win32" else "wow64-root")
+    runner = WINE_TOOLS / ("i386-root" if PLATFORM == "win32" else "wow64-root")
     listed = subprocess.run([str(runner), "locale", "-a"], capture_output=True, text=True, timeout=60)
     return locale.replace("UTF-8", "utf8") in listed.stdout.split()
 
