@@ -29,8 +29,8 @@ elif PLATFORM == "win64":
     # PDROP_WINE and PDROP_WINESERVER run it under another 64-bit Wine (the host's,
     # /usr/lib/wine/wine64), with prefixes of their own.
     WINE = os.environ.get("PDROP_WINE", str(WINE_TOOLS / "wine-wow64"))
-    WINESERVER = os.environ.get("PDROP_WINESERVER", str(WINE_TOOLS / "wineserver-wow64") if "PDROP_WINE" not in os.environ
-                                else str(Path(WINE).with_name("wineserver")))
+    WINESERVER = os.environ.get("PDROP_WINESERVER", str(WINE_TOOLS / "wineserver-wow64")
+                                if "PDROP_WINE" not in os.environ else str(Path(WINE).with_name("wineserver")))
 else:
     raise SystemExit(f"PDROP_PLATFORM must be win64, wow64 or win32, not {PLATFORM!r}")
 # The scenarios' files and prefixes; both 32-bit platforms test one build tree.
