@@ -219,7 +219,7 @@ def port_number(text):
     return int(text)
 
 
-def main():
+def parse_arguments():
     parser = argparse.ArgumentParser(
         prog="tools/demo",
         description="Run pdrop2.exe under Wine against a local publisher site: first the install path "
@@ -241,42 +241,53 @@ def main():
                              "or build/demo-win32)")
     args = parser.parse_args()
     args.out = args.out or str(Platform(args.platform).default_out)
+    return args
 
-    def interrupt(signum, frame):
-        raise Interrupted(signum)
-    signal.signal(signal.SIGTERM, interrupt)
-    signal.signal(signal.SIGHUP, interrupt)
-    signal.signal(signal.SIGINT, interrupt)
 
-    demo = Demo(args)
-    Path(args.out).mkdir(parents=True, exist_ok=True)
-    code = 1
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def interrupt(signum, frame):
+    raise Interrupted(signum)
+
+
+def run_and_tell(demo):
+    """Runs the demo and says how it ended; returns the exit code."""
     try:
         ok = demo.run()
         say()
         if ok:
             say(f"DEMO SUCCEEDED: install path and quiet path behaved as expected; "
                 f"screenshot and run log in {relative(demo.out)}/")
-            code = 0
-        else:
-            say("DEMO FAILED: see the FAILED lines above.")
+            return 0
+        say("DEMO FAILED: see the FAILED lines above.")
     except DemoError as error:
         say()
         say(f"DEMO FAILED: {error}")
     except Interrupted as interruption:
         say()
         say("DEMO INTERRUPTED: stopping everything it started.")
-        code = 128 + interruption.signum
+        return 128 + interruption.signum
     except Exception:
         traceback.print_exc()
         say()
         say("DEMO FAILED: an unexpected error, shown above.")
+    return 1
+
+
+def main():
+    args = parse_arguments()
+    for sig in STOP_SIGNALS:
+        signal.signal(sig, interrupt)
+    demo = Demo(args)
+    Path(args.out).mkdir(parents=True, exist_ok=True)
+    try:
+        return run_and_tell(demo)
     finally:
         # A second Ctrl-C must not cut the clean-up short.
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in STOP_SIGNALS:
             signal.signal(sig, signal.SIG_IGN)
         demo.stop()
-    return code
 
 
 if __name__ == "__main__":
