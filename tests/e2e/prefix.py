@@ -30,7 +30,6 @@ def locale_exists(locale):
     return locale.replace("UTF-8", "utf8") in listed.stdout.split()
 
 
-
 def host_windows_path(path):
     """The Windows form of a path outside the prefix: Wine shows the Unix root as Z:."""
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")

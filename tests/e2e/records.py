@@ -5,6 +5,7 @@ from pathlib import Path
 
 
 def wait_for(predicate, timeout, interval=0.1):
+    """The first true value of predicate() within `timeout` seconds, else its last value."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
@@ -12,7 +13,6 @@ def wait_for(predicate, timeout, interval=0.1):
             return value
         time.sleep(interval)
     return predicate()
-
 
 
 class Record:

@@ -34,7 +34,6 @@ def wait_closing_a_failed_window(prefix, proc, log, timeout):
     raise subprocess.TimeoutExpired(proc.args, timeout)
 
 
-
 class Scenario(unittest.TestCase):
     """A scenario with its own prefix and its own local server; `locale` and `user` set
     the prefix's code page and profile folder (see WinePrefix)."""
