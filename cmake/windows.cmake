@@ -190,9 +190,9 @@ endif()
 
 # ---- Windows-side tests and e2e scenarios, under Wine -------------------------------
 # A 32-bit build runs where players run it: under WoW64 (Wine 10, 64-bit prefix). Where
-# this machine cannot run WoW64 (tools/wow64-status says why), in a pure 32-bit prefix.
+# this machine cannot run WoW64 (tools/wine/wow64-status says why), in a pure 32-bit prefix.
 if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env PDROP_DEPS=${PDROP_DEPS} ${CMAKE_SOURCE_DIR}/tools/wow64-status
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PDROP_DEPS=${PDROP_DEPS} ${CMAKE_SOURCE_DIR}/tools/wine/wow64-status
     RESULT_VARIABLE WOW64_STATUS OUTPUT_VARIABLE WOW64_REASON OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(WOW64_STATUS EQUAL 0)
     set(PDROP_PLATFORM wow64)
@@ -203,7 +203,7 @@ if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32")
 else()
   set(PDROP_PLATFORM win64)
 endif()
-set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine-run)
+set(WINE_RUN ${CMAKE_SOURCE_DIR}/tools/wine/wine-run)
 # A prefix of each kind of its own: the platform of a 32-bit build may change with the machine.
 set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wineprefix)
 if(PDROP_PLATFORM STREQUAL "wow64")
@@ -234,8 +234,8 @@ foreach(part IN ITEMS "" ".proxy")
     set(filter "*ThroughProxy.*")
   endif()
   add_test(NAME win.tests${part} COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENV}
-    ${CMAKE_SOURCE_DIR}/tools/with-display
-    ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests> --gtest_filter=${filter})
+    ${CMAKE_SOURCE_DIR}/tools/wine/with-display
+    ${CMAKE_SOURCE_DIR}/tools/wine/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests> --gtest_filter=${filter})
   set_tests_properties(win.tests${part} PROPERTIES RESOURCE_LOCK wineprefix TIMEOUT 600)
 endforeach()
 
@@ -267,8 +267,8 @@ if(PDROP_PLATFORM STREQUAL "wow64")
   set_tests_properties(pure32.win.trust PROPERTIES FIXTURES_REQUIRED trust_samples FIXTURES_SETUP trust_pure32
     RESOURCE_LOCK wineprefix-pure32 TIMEOUT 600)
   add_test(NAME pure32.win.tests COMMAND ${CMAKE_COMMAND} -E env ${PURE32_ENV}
-    ${CMAKE_SOURCE_DIR}/tools/with-display
-    ${CMAKE_SOURCE_DIR}/tools/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>
+    ${CMAKE_SOURCE_DIR}/tools/wine/with-display
+    ${CMAKE_SOURCE_DIR}/tools/wine/with-test-server ${WINE_RUN} $<TARGET_FILE:win_tests>
     --gtest_filter=LookupTest.*:BrowserTest.*:RunUninstallerTest.*)
   set_tests_properties(pure32.win.tests PROPERTIES RESOURCE_LOCK wineprefix-pure32 TIMEOUT 900
     FIXTURES_REQUIRED "trust_samples;trust_pure32" ENVIRONMENT PDROP_TRUST_SAMPLES=${TRUST_SAMPLES})

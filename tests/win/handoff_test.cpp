@@ -30,7 +30,7 @@ class HandOffTest : public ::testing::Test {
     fixture::RemoveAllCopies();
     refreshCalls = 0;
     ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));  // switches the run log on
-    ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (tools/with-display)";
+    ASSERT_TRUE(CanCreateWindows()) << "Wine creates no window here: run under an X display (tools/wine/with-display)";
     ASSERT_FALSE(app::IsMainDownloaderRunning()) << "a main downloader window is left from elsewhere";
   }
 

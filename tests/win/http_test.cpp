@@ -29,7 +29,7 @@ constexpr net::FetchLimits kNoLimit{INT64_MAX};
 class HttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/with-test-server";
+    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/wine/with-test-server";
     testserver::Reset();
     calls.clear();
     stopOnFirstCall = false;

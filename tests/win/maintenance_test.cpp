@@ -88,7 +88,7 @@ class RefreshTest : public ::testing::Test {
  protected:
   RefreshTest() : inFolder(folder.path()) {}
   void SetUp() override {
-    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/with-test-server";
+    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/wine/with-test-server";
     testserver::Reset();
     fixture::RemoveAllCopies();
     ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));

@@ -84,7 +84,7 @@ std::string GameFile() { return "games/" + std::to_string(build::kGameNumber) + 
 class RemoteConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/with-test-server";
+    ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/wine/with-test-server";
     testserver::Reset();
     before_ = LeftoverCandidates();
   }

@@ -31,7 +31,7 @@ Response Send(const std::string& method, const std::string& target, const std::s
   const std::string base = BaseUrl();
   const size_t colon = base.rfind(':');
   if (base.empty() || colon == std::string::npos) {
-    ADD_FAILURE() << "PDROP_TEST_SERVER is not set: run under tools/with-test-server";
+    ADD_FAILURE() << "PDROP_TEST_SERVER is not set: run under tools/wine/with-test-server";
     return response;
   }
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -1,4 +1,4 @@
-// Talks to the local test HTTP server (tests/e2e/server.py) that tools/with-test-server
+// Talks to the local test HTTP server (tests/e2e/server.py) that tools/wine/with-test-server
 // starts and names in PDROP_TEST_SERVER. Plain sockets, so that scripting the server
 // never goes through the HTTP code under test.
 #pragma once

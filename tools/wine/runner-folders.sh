@@ -1,4 +1,4 @@
-# Sourced by tools/wow64-root and tools/i386-root, inside their mount namespaces: shows
+# Sourced by tools/wine/wow64-root and tools/wine/i386-root, inside their mount namespaces: shows
 # host folders inside a runner's userland (at $userland) at their own paths. Needs die().
 
 # Binds the named host folders at their own paths, outermost first, so that a folder
@@ -33,5 +33,5 @@ show_the_callers_folders() {
   local extra=()
   [ -z "${WINEPREFIX:-}" ] || mkdir -p "$WINEPREFIX" || die "cannot make WINEPREFIX $WINEPREFIX"
   IFS=: read -r -a extra <<<"${!1:-}"
-  show_all "$(cd "$here/.." && pwd)" "$PWD" "${WINEPREFIX:-}" "${XAUTHORITY:+$(dirname "$XAUTHORITY")}" "${extra[@]}"
+  show_all "$(cd "$here/../.." && pwd)" "$PWD" "${WINEPREFIX:-}" "${XAUTHORITY:+$(dirname "$XAUTHORITY")}" "${extra[@]}"
 }

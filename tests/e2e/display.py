@@ -1,0 +1,51 @@
+"""An X display of a scenario's own, for the windows it shows."""
+
+import os
+import socket
+import subprocess
+from pathlib import Path
+
+
+class Display:
+    """An Xvfb server of the scenario's own on a free display number."""
+
+    def __init__(self, size="1024x768x24"):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+                                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.proc.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def screenshot(self, path, window="root"):
+        subprocess.run(["import", "-display", self.name, "-window", window, str(path)], check=True, timeout=60)
+        return Path(path)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
+                              capture_output=True, text=True, timeout=60)
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+        self.proc.wait()
+
+    def stop_for_good(self):
+        """Stops the server, and returns a display name where no server can answer, to use
+        in its place: the freed number could be taken over by a server started beside it,
+        so the name is a port of 127.0.0.1 that this process holds bound but does not
+        listen on (every connection is refused). Close the returned socket to free it."""
+        self.stop()
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        return f"127.0.0.1:{holder.getsockname()[1] - 6000}", holder
