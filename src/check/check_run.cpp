@@ -13,12 +13,12 @@
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/report.h"
-#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/remote_config.h"
 #include "net/transfer_watch.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {

@@ -1,6 +1,6 @@
 #include "check/effective_config.h"
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {

@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
-#include "config/ascii_case.h"
 #include "install/url_check.h"
+#include "platform/ascii.h"
 #include "ui/image_decoders.h"
 
 namespace check {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool IsNamed(const UiKey& key, std::string_view name) { return EqualsIgnoringAsciiCase(key.name, name); }
 
@@ -58,7 +54,7 @@ std::vector<std::string_view> UiKeyNames() {
 
 bool IsForceUpdateName(std::string_view name) {
   return EqualsIgnoringAsciiCase(name, kLatestEntry) || EqualsIgnoringAsciiCase(name, kInstallerUrlEntry) ||
-         (!name.empty() && IsDigit(name.front()));
+         (!name.empty() && IsAsciiDigit(name.front()));
 }
 
 bool IsFourPartVersion(std::string_view text) {
@@ -79,7 +75,7 @@ bool IsPlainInteger(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
   if (text.empty()) return false;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -87,7 +83,7 @@ bool IsPlainInteger(std::string_view text) {
 bool IsColorText(std::string_view text) {
   if (text.size() != 7 || text.front() != '#') return false;
   for (char c : text.substr(1)) {
-    if (!IsHexDigit(c)) return false;
+    if (AsciiHexValue(c) < 0) return false;
   }
   return true;
 }

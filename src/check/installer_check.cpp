@@ -2,9 +2,9 @@
 
 #include "build_settings.h"
 #include "check/value_check.h"
-#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {

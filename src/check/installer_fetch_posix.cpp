@@ -15,8 +15,8 @@
 #include "check/console_text.h"
 #include "check/fetch_posix.h"
 #include "check/installer_check.h"
-#include "config/ascii_case.h"
 #include "install/certificate_table.h"
+#include "platform/ascii.h"
 
 extern char** environ;
 

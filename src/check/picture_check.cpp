@@ -2,8 +2,8 @@
 
 #include "check/entry_values.h"
 #include "check/value_check.h"
-#include "config/ascii_case.h"
 #include "config/ini_file.h"
+#include "platform/ascii.h"
 #include "platform/sha256.h"
 #include "ui/image_decoders.h"
 

@@ -1,6 +1,6 @@
 #include "check/fetch.h"
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 

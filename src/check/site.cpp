@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "check/local_file.h"
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "check/closest_name.h"
 #include "check/entry_values.h"
-#include "config/ascii_case.h"
 #include "config/number_text.h"
 #include "config/template_format.h"
 #include "config/version.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {

@@ -1,11 +1,11 @@
 #include "config/configuration.h"
 
 #include "build_settings.h"
-#include "config/ascii_case.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/number_text.h"
 #include "config/version.h"
+#include "platform/ascii.h"
 
 namespace {
 

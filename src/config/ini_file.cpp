@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/ascii_case.h"
 #include "config/number_text.h"
+#include "platform/ascii.h"
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = AsciiLower(c);
-  return lower;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -23,7 +17,7 @@ void SplitRepeatedSections(std::vector<IniFile::Section>& all, std::vector<IniFi
                            std::vector<IniFile::Section>& repeats) {
   std::vector<std::string> names;
   names.reserve(all.size());
-  for (const IniFile::Section& section : all) names.push_back(LowerAscii(section.name));
+  for (const IniFile::Section& section : all) names.push_back(AsciiLowered(section.name));
   std::vector<size_t> order(all.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   // A heap sort: n log n at worst, in less code than the general sort.

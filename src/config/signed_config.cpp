@@ -1,7 +1,7 @@
 #include "config/signed_config.h"
 
-#include "config/ascii_case.h"
 #include "config/config_keys.h"
+#include "platform/ascii.h"
 
 #include <cstring>
 #include <utility>
@@ -28,8 +28,6 @@ int Base64Value(char c) {
   return -1;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // One DER INTEGER at `at`, as a positive value of at most 32 bytes, left-padded to 32.
 bool ReadPositiveInteger(std::string_view der, size_t& at, std::string& value) {
   if (der.size() - at < 2 || static_cast<unsigned char>(der[at]) != 0x02) return false;
@@ -54,7 +52,7 @@ bool ParseSerial(std::string_view text, uint64_t& serial) {
   if (text.empty() || text.size() > 19 || text[0] == '0') return false;
   uint64_t value = 0;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');  // 19 digits cannot overflow 2^64
   }
   if (value > kMax) return false;
@@ -229,7 +227,7 @@ bool ParseUtcTime(std::string_view text, int64_t& seconds) {
   static constexpr char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
   if (text.size() != sizeof kShape - 1) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (kShape[i] == 'd' ? !IsDigit(text[i]) : text[i] != kShape[i]) return false;
+    if (kShape[i] == 'd' ? !IsAsciiDigit(text[i]) : text[i] != kShape[i]) return false;
   }
   const auto number = [&](size_t at, size_t digits) {
     int value = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace install {
 

@@ -1,18 +1,9 @@
 #include "net/resume.h"
 
+#include "platform/ascii.h"
+
 namespace net {
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -42,7 +33,7 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
     rest.remove_prefix(end == rest.size() ? end : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameLetters(Trim(line.substr(0, colon)), name))
+    if (colon != std::string_view::npos && EqualsIgnoringAsciiCase(Trim(line.substr(0, colon)), name))
       return std::string(Trim(line.substr(colon + 1)));
   }
   return std::string();
