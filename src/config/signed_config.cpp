@@ -2,6 +2,7 @@
 
 #include "config/config_keys.h"
 #include "platform/ascii.h"
+#include "platform/number_digits.h"
 
 #include <cstring>
 #include <utility>
@@ -61,12 +62,13 @@ bool ParseSerial(std::string_view text, uint64_t& serial) {
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+// Four-digit years: every step fits 32 bits, which keep to the processor's own division.
+int DaysFromCivil(int year, int month, int day) {
   year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
 }
 
@@ -240,7 +242,7 @@ bool ParseUtcTime(std::string_view text, int64_t& seconds) {
       second > 59) {
     return false;
   }
-  seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  seconds = int64_t{DaysFromCivil(year, month, day)} * 86400 + hour * 3600 + minute * 60 + second;
   return true;
 }
 
@@ -316,11 +318,11 @@ Verdict Judge(std::string_view bytes, const Expectations& expected, const std::v
   } else if (file.hasExpiry && file.expires <= expected.now) {
     verdict.reason = "expired";
   } else if (file.serial < expected.minimumSerial) {
-    verdict.reason = "serial " + std::to_string(file.serial) + " is below the build's minimum " +
-                     std::to_string(expected.minimumSerial);
+    verdict.reason = "serial " + DecimalText(file.serial) + " is below the build's minimum " +
+                     DecimalText(expected.minimumSerial);
   } else if (file.serial < expected.highestSerial) {
-    verdict.reason = "serial " + std::to_string(file.serial) + " is lower than " +
-                     std::to_string(expected.highestSerial);
+    verdict.reason = "serial " + DecimalText(file.serial) + " is lower than " +
+                     DecimalText(expected.highestSerial);
   } else {
     verdict.accepted = true;
     verdict.serial = file.serial;

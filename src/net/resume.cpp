@@ -1,6 +1,7 @@
 #include "net/resume.h"
 
 #include "platform/ascii.h"
+#include "platform/number_digits.h"
 
 namespace net {
 namespace {
@@ -73,7 +74,7 @@ bool ParseContentRange(const std::string& text, ContentRange& range) {
 std::string ResumePoint::Request() {
   ranged_ = held_ > 0;
   if (!ranged_) return std::string();
-  return "Range: bytes=" + std::to_string(held_) + "-\r\nIf-Range: " + validator_ + "\r\n";
+  return "Range: bytes=" + SignedDecimalText(held_) + "-\r\nIf-Range: " + validator_ + "\r\n";
 }
 
 int64_t ResumePoint::Admit(int32_t status, int64_t announced, const std::string& head) {

@@ -2,7 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
+
+TEST(NumberDigits, DecimalTextOfEveryWidth) {
+  EXPECT_EQ(DecimalText(0), "0");
+  EXPECT_EQ(DecimalText(10), "10");
+  EXPECT_EQ(DecimalText(4294967296), "4294967296");
+  EXPECT_EQ(DecimalText(std::numeric_limits<uint64_t>::max()), "18446744073709551615");
+  EXPECT_EQ(SignedDecimalText(0), "0");
+  EXPECT_EQ(SignedDecimalText(-1), "-1");
+  EXPECT_EQ(SignedDecimalText(std::numeric_limits<int64_t>::max()), "9223372036854775807");
+  EXPECT_EQ(SignedDecimalText(std::numeric_limits<int64_t>::min()), "-9223372036854775808");
+}
 
 TEST(NumberDigits, ErrorCodeAsTheLogShowsIt) {
   EXPECT_EQ(ErrorCodeText(0), "(0x00000000)");
