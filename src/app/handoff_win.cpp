@@ -9,6 +9,7 @@
 #include "install/maintenance_win.h"
 #include "install/run_log_win.h"
 #include "install/trust_win.h"
+#include "platform/number_digits.h"
 #include "platform/text_win.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
-  WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
+  WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + SignedDecimalText(HandleAsInt(window)) +
                              " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
   return false;
 }
@@ -94,8 +95,8 @@ HWND WaitForMessageWindow(const detail::HandOffTimings& timings, HANDLE started)
 }
 
 void SendTask(HWND window, int taskCode, const detail::HandOffTimings& timings) {
-  WriteLog(kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
-                             std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
+  WriteLog(kLogFileName, "SendMessage " + SignedDecimalText(HandleAsInt(window)) + ", " +
+                             DecimalText(kHandOffMessage) + ", " + SignedDecimalText(taskCode));
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
   // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
   DWORD_PTR ignored = 0;

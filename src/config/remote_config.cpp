@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "config/endpoints.h"
+#include "platform/number_digits.h"
 
 std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
   if (!arguments.empty() && arguments[0].compare(0, 7, "http://") == 0) return arguments[0];
@@ -11,7 +12,7 @@ std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
 std::string GeneralConfigName() { return "pdrop.dat"; }
 
 std::string GameConfigName(int32_t gameNumber, std::string_view suffix) {
-  return "games/" + std::to_string(gameNumber) + std::string(suffix) + ".dat";
+  return "games/" + SignedDecimalText(gameNumber) + std::string(suffix) + ".dat";
 }
 
 std::string GeneralConfigUrl(const std::string& base) { return base + GeneralConfigName(); }

@@ -199,11 +199,11 @@ bool ParseKeyList(std::string_view setting, std::vector<PublicKey>& keys, std::s
     std::string der;
     PublicKey key;
     if (!DecodeBase64(text, der) || !ParsePublicKey(der, key)) {
-      problem = "key " + std::to_string(number) + " is not the base64 of a P-256 SubjectPublicKeyInfo";
+      problem = "key " + DecimalText(number) + " is not the base64 of a P-256 SubjectPublicKeyInfo";
       return false;
     }
     if (keys.size() == kMaxKeys) {
-      problem = "more than " + std::to_string(kMaxKeys) + " keys";
+      problem = "more than " + DecimalText(kMaxKeys) + " keys";
       return false;
     }
     keys.push_back(std::move(key));
@@ -277,7 +277,7 @@ FormatError ParseSignedFile(std::string_view bytes, SignedFile& file, std::strin
     if (line.substr(0, kMetadataPrefix.size()) != kMetadataPrefix) continue;
     std::string what;
     if (!ReadMetadataLine(line, file, seen, what)) {
-      problem = "line " + std::to_string(number) + ": " + what;
+      problem = "line " + SignedDecimalText(number) + ": " + what;
       return FormatError::kMalformed;
     }
   }

@@ -1,6 +1,7 @@
 #include "config/version.h"
 
 #include "config/number_text.h"
+#include "platform/number_digits.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ VersionNumber ParseVersion(std::string_view text) {
 }
 
 std::string VersionText(VersionNumber v) {
-  return std::to_string(v.a) + "." + std::to_string(v.b) + "." + std::to_string(v.c) + "." + std::to_string(v.d);
+  return DecimalText(v.a) + "." + DecimalText(v.b) + "." + DecimalText(v.c) + "." + DecimalText(v.d);
 }
 
 int64_t PackVersion(VersionNumber v) {

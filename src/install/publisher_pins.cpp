@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ascii.h"
+#include "platform/number_digits.h"
 
 namespace install {
 
@@ -14,11 +15,11 @@ bool ParsePublisherPins(std::string_view setting, std::vector<std::string>& pins
     const std::string_view text = setting.substr(0, end);
     std::string pin = text.size() == 2 * kPinBytes ? BytesFromHex(text) : std::string();
     if (pin.size() != kPinBytes) {
-      problem = "pin " + std::to_string(number) + " is not 64 hexadecimal digits";
+      problem = "pin " + DecimalText(number) + " is not 64 hexadecimal digits";
       return false;
     }
     if (pins.size() == kMaxPublisherPins) {
-      problem = "more than " + std::to_string(kMaxPublisherPins) + " pins";
+      problem = "more than " + DecimalText(kMaxPublisherPins) + " pins";
       return false;
     }
     pins.push_back(std::move(pin));
