@@ -15,8 +15,4 @@ std::string GameConfigName(int32_t gameNumber, std::string_view suffix) {
   return "games/" + SignedDecimalText(gameNumber) + std::string(suffix) + ".dat";
 }
 
-std::string GeneralConfigUrl(const std::string& base) { return base + GeneralConfigName(); }
-
-std::string GameConfigUrl(const std::string& base) {
-  return base + GameConfigName(build::kGameNumber, build::kGameSuffix);
-}
+std::string ConfigFileUrl(const std::string& base, std::string_view name) { return base + std::string(name); }

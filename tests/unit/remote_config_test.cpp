@@ -28,15 +28,17 @@ TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
 }
 
 TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted) {
-  EXPECT_EQ(GeneralConfigUrl("http://h/p/"), "http://h/p/pdrop.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
-  EXPECT_EQ(GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
-  EXPECT_EQ(GameConfigUrl(endpoints::ConfigBaseUrl()), endpoints::ConfigBaseUrl() + "games/18.dat");
+  EXPECT_EQ(ConfigFileUrl("http://h/p/", GeneralConfigName()), "http://h/p/pdrop.dat");
+  EXPECT_EQ(ConfigFileUrl("http://h/p/", GameConfigName(18, "")), "http://h/p/games/18.dat");
+  EXPECT_EQ(ConfigFileUrl("http://h/p", GeneralConfigName()), "http://h/ppdrop.dat");
+  EXPECT_EQ(ConfigFileUrl("http://h/%d%s%n/", GameConfigName(18, "")), "http://h/%d%s%n/games/18.dat");
+  EXPECT_EQ(ConfigFileUrl(endpoints::ConfigBaseUrl(), GeneralConfigName()), endpoints::ConfigBaseUrl() + "pdrop.dat");
 }
 
 TEST(ConfigBase, GameFileNamesCarryNumberAndSuffix) {
   EXPECT_EQ(GameConfigName(18, ""), "games/18.dat");
   EXPECT_EQ(GameConfigName(7, "_tw"), "games/7_tw.dat");
-  EXPECT_EQ(GameConfigUrl("http://h/p/"), "http://h/p/" + GameConfigName(build::kGameNumber, build::kGameSuffix));
+  EXPECT_EQ(GameConfigName(-3, ""), "games/-3.dat");
+  EXPECT_EQ(GameConfigName(build::kGameNumber, build::kGameSuffix),
+            "games/" + std::to_string(build::kGameNumber) + build::kGameSuffix + ".dat");
 }
