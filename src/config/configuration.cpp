@@ -40,8 +40,6 @@ Configuration::Configuration()
       caption("澜川下载器 2010"),
       failureText("下载失败，请检查网络连接后点击重试") {}
 
-void Configuration::LoadFromIni(const char* path) { Load(IniFile::FromPath(path)); }
-
 void Configuration::LoadFromIniBytes(std::string_view bytes) { Load(IniFile::FromBytes(bytes)); }
 
 void Configuration::Load(const IniFile& ini) {

@@ -1,7 +1,6 @@
 #include "config/ini_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "config/number_text.h"
 #include "platform/ascii.h"
@@ -68,21 +67,6 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   });
   SplitRepeatedSections(all, ini.sections_, ini.repeated_);
   return ini;
-}
-
-IniFile IniFile::FromPath(const char* path) {
-  std::string bytes;
-  if (path != nullptr) {
-    if (std::FILE* file = std::fopen(path, "rb")) {
-      char chunk[16384];
-      size_t got;
-      while (bytes.size() < kMaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, std::min(got, kMaxFileBytes - bytes.size()));
-      }
-      std::fclose(file);
-    }
-  }
-  return FromBytes(bytes);
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
