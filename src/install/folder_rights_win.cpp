@@ -73,10 +73,6 @@ bool ReadFolderSecurity(HANDLE file, Security& security) {
 
 }  // namespace
 
-bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor) {
-  return WritersOf(descriptor, nullptr) == FolderWriters::kAdministrators;
-}
-
 FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
