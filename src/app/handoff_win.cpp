@@ -68,7 +68,8 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
   WriteLog(kLogFileName, std::string(kMainDownloaderWindowClass) + " " + SignedDecimalText(HandleAsInt(window)) +
-                             " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
+                             " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") +
+                             reason);
   return false;
 }
 
