@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/ascii.h"
+
 namespace net {
 
 bool ParseDecimal(const std::string& text, int64_t& value) {
@@ -16,7 +18,7 @@ bool ParseDecimal(const std::string& text, int64_t& value) {
   const unsigned limitLastDigit = negative ? 8 : 7;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
-    if (c < '0' || c > '9') return false;
+    if (!IsAsciiDigit(c)) return false;
     const unsigned digit = static_cast<unsigned>(c - '0');
     if (magnitude > kLimitTenth || (magnitude == kLimitTenth && digit > limitLastDigit)) return false;
     magnitude = magnitude * 10 + digit;

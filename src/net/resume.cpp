@@ -17,7 +17,7 @@ bool ParseCount(std::string_view text, int64_t& value) {
   if (text.empty() || text.size() > 18) return false;  // 18 digits always fit 63 bits
   value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!IsAsciiDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return true;
