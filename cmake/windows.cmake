@@ -175,12 +175,11 @@ else()
   # Only KnownDLLs in the import table of the program built here (win32: the shipped one).
   add_test(NAME ${PDROP_TRIPLE}.import_table
     COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/e2e/check_imports.py ${PDROP_TRIPLE}-objdump $<TARGET_FILE:pdrop2>)
-  # The shipped exe, stripped, stays within its download size (tools/bench shows where its
-  # bytes go): the budget is the size it has reached (172 KiB), so whatever a change adds is
-  # paid for elsewhere; the aim is 170 KiB.
+  # The shipped exe, stripped, stays within its download size, 170 KiB (tools/bench shows
+  # where its bytes go), so whatever a change adds is paid for elsewhere.
   if(PDROP_TRIPLE STREQUAL "i686-w64-mingw32" AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
     add_test(NAME ${PDROP_TRIPLE}.release_size
-      COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_exe_size.py $<TARGET_FILE:pdrop2> 176128)
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/check_exe_size.py $<TARGET_FILE:pdrop2> 174080)
   endif()
 endif()
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/ascii.h"
+
 namespace app::game_tag {
 
 int32_t FindIn(const uint8_t* table, size_t size) {
@@ -22,7 +24,7 @@ int32_t FindIn(const uint8_t* table, size_t size) {
   int32_t game = 0;
   for (size_t i = 0; i < digits; ++i) {
     const uint8_t c = value[4 + i];
-    if (c < '0' || c > '9') return 0;
+    if (!platform::IsAsciiDigit(c)) return 0;
     game = game * 10 + (c - '0');
   }
   return game;

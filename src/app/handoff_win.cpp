@@ -8,6 +8,7 @@
 #include "install/copy/lookup_win.h"
 #include "install/copy/maintenance_win.h"
 #include "install/trust/trust_win.h"
+#include "platform/number_digits.h"
 #include "platform/run_log_win.h"
 #include "platform/text_win.h"
 
@@ -81,8 +82,9 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
-  platform::WriteLog(platform::kLogFileName, std::string(kMainDownloaderWindowClass) + " " + std::to_string(HandleAsInt(window)) +
-                             " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
+  platform::WriteLog(platform::kLogFileName, std::string(kMainDownloaderWindowClass) + " " +
+                                                 platform::SignedDecimalText(HandleAsInt(window)) + " passed over: " +
+                                                 (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
   return false;
 }
 
@@ -105,8 +107,9 @@ HWND WaitForMessageWindow(const for_tests::HandOffTimings& timings, HANDLE start
 }
 
 void SendTask(HWND window, int taskCode, const for_tests::HandOffTimings& timings) {
-  platform::WriteLog(platform::kLogFileName, "SendMessage " + std::to_string(HandleAsInt(window)) + ", " +
-                             std::to_string(kHandOffMessage) + ", " + std::to_string(taskCode));
+  platform::WriteLog(platform::kLogFileName, "SendMessage " + platform::SignedDecimalText(HandleAsInt(window)) + ", " +
+                                                 platform::DecimalText(kHandOffMessage) + ", " +
+                                                 platform::SignedDecimalText(taskCode));
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
   // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
   DWORD_PTR ignored = 0;

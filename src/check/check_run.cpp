@@ -13,12 +13,12 @@
 #include "check/layout_check.h"
 #include "check/picture_check.h"
 #include "check/report.h"
-#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/remote_config.h"
 #include "net/transfer_watch.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -123,7 +123,7 @@ class SiteChecker {
 
  private:
   CheckedThings Checked(const PictureResults& pictures, const InstallerResults& installers, bool installerChecked) {
-    const auto secure = [](const std::string& address) { return StartsWithIgnoringAsciiCase(address, "https://"); };
+    const auto secure = [](const std::string& address) { return platform::StartsWithIgnoringAsciiCase(address, "https://"); };
     CheckedThings checked;
     checked.trustedRoots = trustedRoots_;
     checked.installer = installerChecked;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -15,7 +15,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      const bool same = AsciiLower(a[i - 1]) == AsciiLower(b[j - 1]);
+      const bool same = platform::AsciiLower(a[i - 1]) == platform::AsciiLower(b[j - 1]);
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }

@@ -9,18 +9,12 @@
 #include "check/closest_name.h"
 #include "check/entry_values.h"
 #include "check/value_check.h"
-#include "config/ascii_case.h"
 #include "config/configuration.h"
+#include "platform/ascii.h"
 #include "platform/gbk_text.h"
 
 namespace check {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = AsciiLower(c);
-  return lower;
-}
 
 class FileChecker {
  public:
@@ -75,7 +69,7 @@ class FileChecker {
     if (ui == nullptr) return lines;
     std::unordered_set<std::string> seen;
     for (const config::IniFile::Entry& entry : ui->entries) {
-      if (entry.hasValue && FindUiKey(entry.key) != nullptr && seen.insert(Lower(entry.key)).second) {
+      if (entry.hasValue && FindUiKey(entry.key) != nullptr && seen.insert(platform::AsciiLowered(entry.key)).second) {
         lines.insert(entry.line);
       }
     }
@@ -102,13 +96,13 @@ class FileChecker {
   }
 
   static bool IsReadSection(std::string_view name) {
-    return EqualsIgnoringAsciiCase(name, config::kUiSection) || EqualsIgnoringAsciiCase(name, config::kForceUpdateSection);
+    return platform::EqualsIgnoringAsciiCase(name, config::kUiSection) || platform::EqualsIgnoringAsciiCase(name, config::kForceUpdateSection);
   }
 
   // Reports the later occurrences of a name; true for the first, whose value is read.
   bool IsFirstOccurrence(std::unordered_map<std::string, int>& seen, std::string_view section,
                          const config::IniFile::Entry& entry) {
-    const auto [first, inserted] = seen.emplace(Lower(entry.key), entry.line);
+    const auto [first, inserted] = seen.emplace(platform::AsciiLowered(entry.key), entry.line);
     if (inserted) return true;
     Add(Severity::kWarning, "duplicate", entry.line, KeyLabel(section, entry.key),
         "the key is set again; the program reads the first, at line " + std::to_string(first->second) +

@@ -1,6 +1,6 @@
 #include "check/effective_config.h"
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -25,7 +25,7 @@ Origin ForceUpdateOrigin(const std::vector<const ConfigFile*>& files, std::strin
     const config::IniFile::Entry* naming = nullptr;
     for (size_t i = 0; i < read; ++i) {
       const config::IniFile::Entry& entry = section->entries[i];
-      if (!EqualsIgnoringAsciiCase(entry.key, name)) continue;
+      if (!platform::EqualsIgnoringAsciiCase(entry.key, name)) continue;
       if (naming == nullptr || (!naming->hasValue && entry.hasValue)) naming = &entry;
       if (naming->hasValue) break;
     }
@@ -42,7 +42,7 @@ std::string ValueOf(const config::Configuration& config, const config::UiKey& ke
 
 Origin EffectiveConfiguration::OriginOf(std::string_view name) const {
   for (const EffectiveEntry& entry : ui) {
-    if (EqualsIgnoringAsciiCase(entry.key, name)) return entry.origin;
+    if (platform::EqualsIgnoringAsciiCase(entry.key, name)) return entry.origin;
   }
   return Origin();
 }

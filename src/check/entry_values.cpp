@@ -2,18 +2,14 @@
 
 #include <cstdio>
 
-#include "config/ascii_case.h"
 #include "install/browser/url_check.h"
+#include "platform/ascii.h"
 #include "ui/image_decoders.h"
 
 namespace check {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool IsNamed(const config::UiKey& key, std::string_view name) { return EqualsIgnoringAsciiCase(key.name, name); }
+bool IsNamed(const config::UiKey& key, std::string_view name) { return platform::EqualsIgnoringAsciiCase(key.name, name); }
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -57,8 +53,9 @@ std::vector<std::string_view> UiKeyNames() {
 }
 
 bool IsForceUpdateName(std::string_view name) {
-  return EqualsIgnoringAsciiCase(name, config::kLatestEntry) || EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry) ||
-         (!name.empty() && IsDigit(name.front()));
+  return platform::EqualsIgnoringAsciiCase(name, config::kLatestEntry) ||
+         platform::EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry) ||
+         (!name.empty() && platform::IsAsciiDigit(name.front()));
 }
 
 bool IsFourPartVersion(std::string_view text) {
@@ -79,7 +76,7 @@ bool IsPlainInteger(std::string_view text) {
   if (!text.empty() && text.front() == '-') text.remove_prefix(1);
   if (text.empty()) return false;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!platform::IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -87,7 +84,7 @@ bool IsPlainInteger(std::string_view text) {
 bool IsColorText(std::string_view text) {
   if (text.size() != 7 || text.front() != '#') return false;
   for (char c : text.substr(1)) {
-    if (!IsHexDigit(c)) return false;
+    if (platform::AsciiHexValue(c) < 0) return false;
   }
   return true;
 }

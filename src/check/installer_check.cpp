@@ -2,16 +2,16 @@
 
 #include "build_settings.h"
 #include "check/value_check.h"
-#include "config/ascii_case.h"
 #include "config/configuration.h"
 #include "config/endpoints.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
 
 Origin UrlOrigin(const EffectiveConfiguration& effective) {
   for (const EffectiveEntry& entry : effective.forceUpdate) {
-    if (EqualsIgnoringAsciiCase(entry.key, config::kInstallerUrlEntry)) return entry.origin;
+    if (platform::EqualsIgnoringAsciiCase(entry.key, config::kInstallerUrlEntry)) return entry.origin;
   }
   return Origin{};
 }

@@ -15,8 +15,8 @@
 #include "check/console_text.h"
 #include "check/fetch_posix.h"
 #include "check/installer_check.h"
-#include "config/ascii_case.h"
 #include "install/trust/certificate_table.h"
+#include "platform/ascii.h"
 
 extern char** environ;
 
@@ -108,8 +108,8 @@ std::string Unescape(const std::string& text) {
   std::string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        AsciiHexValue(text[i + 2]) >= 0 && AsciiHexValue(text[i + 3]) >= 0) {
-      plain += static_cast<char>(AsciiHexValue(text[i + 2]) * 16 + AsciiHexValue(text[i + 3]));
+        platform::AsciiHexValue(text[i + 2]) >= 0 && platform::AsciiHexValue(text[i + 3]) >= 0) {
+      plain += static_cast<char>(platform::AsciiHexValue(text[i + 2]) * 16 + platform::AsciiHexValue(text[i + 3]));
       i += 3;
     } else {
       plain += text[i];

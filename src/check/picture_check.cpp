@@ -2,8 +2,8 @@
 
 #include "check/entry_values.h"
 #include "check/value_check.h"
-#include "config/ascii_case.h"
 #include "config/ini_file.h"
+#include "platform/ascii.h"
 #include "platform/sha256.h"
 #include "ui/image_decoders.h"
 
@@ -11,7 +11,7 @@ namespace check {
 namespace {
 
 std::string FormatName(std::string_view extension) {
-  return EqualsIgnoringAsciiCase(extension, ".png") ? "PNG" : "JPEG";
+  return platform::EqualsIgnoringAsciiCase(extension, ".png") ? "PNG" : "JPEG";
 }
 
 std::string SizeText(ui::Size size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }

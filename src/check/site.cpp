@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "check/local_file.h"
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -20,8 +20,8 @@ std::optional<std::string> Unescape(std::string_view path) {
       plain += path[i];
       continue;
     }
-    if (i + 2 >= path.size() || AsciiHexValue(path[i + 1]) < 0 || AsciiHexValue(path[i + 2]) < 0) return std::nullopt;
-    plain += static_cast<char>(AsciiHexValue(path[i + 1]) * 16 + AsciiHexValue(path[i + 2]));
+    if (i + 2 >= path.size() || platform::AsciiHexValue(path[i + 1]) < 0 || platform::AsciiHexValue(path[i + 2]) < 0) return std::nullopt;
+    plain += static_cast<char>(platform::AsciiHexValue(path[i + 1]) * 16 + platform::AsciiHexValue(path[i + 2]));
     i += 2;
   }
   return plain;

@@ -2,10 +2,10 @@
 
 #include "check/closest_name.h"
 #include "check/entry_values.h"
-#include "config/ascii_case.h"
 #include "config/number_text.h"
 #include "config/template_format.h"
 #include "config/version.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -148,9 +148,9 @@ ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value) {
 
 ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& value) {
   ValueFaults faults;
-  if (EqualsIgnoringAsciiCase(name, config::kLatestEntry)) {
+  if (platform::EqualsIgnoringAsciiCase(name, config::kLatestEntry)) {
     CheckLatest(value, faults);
-  } else if (EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry)) {
+  } else if (platform::EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry)) {
     if (!IsWebAddress(value)) {
       faults.push_back(Error("address", Quoted(value) +
                                             " is not an http:// or https:// address: the installer cannot be downloaded."));
@@ -167,7 +167,7 @@ ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& valu
 }
 
 bool IsWebAddress(std::string_view address) {
-  return StartsWithIgnoringAsciiCase(address, "http://") || StartsWithIgnoringAsciiCase(address, "https://");
+  return platform::StartsWithIgnoringAsciiCase(address, "http://") || platform::StartsWithIgnoringAsciiCase(address, "https://");
 }
 
 }  // namespace check

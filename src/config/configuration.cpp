@@ -1,11 +1,11 @@
 #include "config/configuration.h"
 
 #include "build_settings.h"
-#include "config/ascii_case.h"
 #include "config/endpoints.h"
 #include "config/ini_file.h"
 #include "config/number_text.h"
 #include "config/version.h"
+#include "platform/ascii.h"
 
 namespace config {
 
@@ -17,7 +17,7 @@ std::string_view EntryName(std::string_view line) { return line.substr(0, line.f
 // Entry lookup: the line begins with the name and "=", letter case aside.
 bool IsEntryNamed(std::string_view line, std::string_view name) {
   return !name.empty() && line.size() > name.size() && line[name.size()] == '=' &&
-         StartsWithIgnoringAsciiCase(line, name);
+         platform::StartsWithIgnoringAsciiCase(line, name);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ uint32_t ColorFromText(std::string_view text) {
   const std::string bgr = std::string(pair(5)) + std::string(pair(3)) + std::string(pair(1));
   uint32_t color = 0;
   for (char c : bgr) {
-    const int digit = AsciiHexValue(c);
+    const int digit = platform::AsciiHexValue(c);
     if (digit < 0) break;
     color = color * 16 + static_cast<uint32_t>(digit);
   }
@@ -41,8 +41,6 @@ Configuration::Configuration()
       progress("下载速度: %s/s, 剩余时间 %d 秒"),
       caption("澜川下载器 2010"),
       failureText("下载失败，请检查网络连接后点击重试") {}
-
-void Configuration::LoadFromIni(const char* path) { Load(IniFile::FromPath(path)); }
 
 void Configuration::LoadFromIniBytes(std::string_view bytes) { Load(IniFile::FromBytes(bytes)); }
 

@@ -29,9 +29,8 @@ class Configuration {
  public:
   Configuration();  // the built-in initial values
 
-  // Reads one configuration file over the current values: keys a file does not
-  // name keep their value. A missing or unreadable file changes nothing.
-  void LoadFromIni(const char* path);
+  // Reads the bytes of one configuration file over the current values: keys the file
+  // does not name keep their value.
   void LoadFromIniBytes(std::string_view bytes);
 
   // Value of the force-update entry `name` (ASCII case-insensitive), if any.

@@ -1,20 +1,13 @@
 #include "config/ini_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "config/ascii_case.h"
 #include "config/number_text.h"
+#include "platform/ascii.h"
 
 namespace config {
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = AsciiLower(c);
-  return lower;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -25,7 +18,7 @@ void SplitRepeatedSections(std::vector<IniFile::Section>& all, std::vector<IniFi
                            std::vector<IniFile::Section>& repeats) {
   std::vector<std::string> names;
   names.reserve(all.size());
-  for (const IniFile::Section& section : all) names.push_back(LowerAscii(section.name));
+  for (const IniFile::Section& section : all) names.push_back(platform::AsciiLowered(section.name));
   std::vector<size_t> order(all.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   // A heap sort: n log n at worst, in less code than the general sort.
@@ -78,24 +71,9 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
   return ini;
 }
 
-IniFile IniFile::FromPath(const char* path) {
-  std::string bytes;
-  if (path != nullptr) {
-    if (std::FILE* file = std::fopen(path, "rb")) {
-      char chunk[16384];
-      size_t got;
-      while (bytes.size() < kMaxFileBytes && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, std::min(got, kMaxFileBytes - bytes.size()));
-      }
-      std::fclose(file);
-    }
-  }
-  return FromBytes(bytes);
-}
-
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
   for (const Section& section : sections_) {
-    if (EqualsIgnoringAsciiCase(section.name, name)) return &section;
+    if (platform::EqualsIgnoringAsciiCase(section.name, name)) return &section;
   }
   return nullptr;
 }
@@ -104,7 +82,7 @@ const IniFile::Entry* IniFile::FindEntry(std::string_view section, std::string_v
   const Section* found = FindSection(section);
   if (found == nullptr) return nullptr;
   for (const Entry& entry : found->entries) {
-    if (entry.hasValue && EqualsIgnoringAsciiCase(entry.key, key)) return &entry;
+    if (entry.hasValue && platform::EqualsIgnoringAsciiCase(entry.key, key)) return &entry;
   }
   return nullptr;
 }

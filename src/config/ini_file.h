@@ -24,14 +24,11 @@ class IniFile {
  public:
   static constexpr size_t kMaxValueBytes = 4095;     // a read value is cut to this
   static constexpr size_t kMaxSectionBytes = 32767;  // the whole section text, see SectionLines
-  // A configuration file is a few kilobytes; only this much of a file is read, so a
-  // server sending gigabytes cannot exhaust the program's memory.
+  // A configuration file is a few kilobytes; a longer answer fails its fetch and is not
+  // loaded, so a server sending gigabytes cannot exhaust the program's memory.
   static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
 
   static IniFile FromBytes(std::string_view bytes);
-  // A missing or unreadable file gives an empty IniFile; beyond kMaxFileBytes the
-  // file's text is not read.
-  static IniFile FromPath(const char* path);
 
   // The value of `key`, cut to kMaxValueBytes; nothing when the key is absent.
   // A line without "=" names no key.

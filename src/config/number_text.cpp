@@ -1,5 +1,7 @@
 #include "config/number_text.h"
 
+#include "platform/ascii.h"
+
 namespace config {
 
 int32_t ReadLeadingInt(std::string_view text) {
@@ -11,7 +13,7 @@ int32_t ReadLeadingInt(std::string_view text) {
   }
   // Unsigned arithmetic gives the 32-bit wrap-around without overflow.
   uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+  for (; i < text.size() && platform::IsAsciiDigit(text[i]); ++i) {
     value = value * 10u + static_cast<uint32_t>(text[i] - '0');
   }
   if (negative) value = 0u - value;

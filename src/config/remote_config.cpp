@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "config/endpoints.h"
+#include "platform/number_digits.h"
 
 namespace config {
 
@@ -13,13 +14,9 @@ std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
 std::string GeneralConfigName() { return "pdrop.dat"; }
 
 std::string GameConfigName(int32_t gameNumber, std::string_view suffix) {
-  return "games/" + std::to_string(gameNumber) + std::string(suffix) + ".dat";
+  return "games/" + platform::SignedDecimalText(gameNumber) + std::string(suffix) + ".dat";
 }
 
-std::string GeneralConfigUrl(const std::string& base) { return base + GeneralConfigName(); }
-
-std::string GameConfigUrl(const std::string& base) {
-  return base + GameConfigName(build::kGameNumber, build::kGameSuffix);
-}
+std::string ConfigFileUrl(const std::string& base, std::string_view name) { return base + std::string(name); }
 
 }  // namespace config

@@ -13,10 +13,9 @@ namespace config {
 // otherwise the built-in base address.
 std::string ConfigBaseFor(const std::vector<std::string>& arguments);
 
-// The two files below a base address, appended without adding a separator. Only the file
-// name is built from the game number and suffix; the base is never formatted.
-std::string GeneralConfigUrl(const std::string& base);
-std::string GameConfigUrl(const std::string& base);
+// The address of the file `name` below a base address: appended without adding a
+// separator, and the base is never formatted.
+std::string ConfigFileUrl(const std::string& base, std::string_view name);
 
 // The names of the two files below the base: "pdrop.dat", and "games/18.dat" for game 18
 // without a suffix. The build's own game file is GameConfigName(kGameNumber, kGameSuffix).

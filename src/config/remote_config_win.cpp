@@ -38,7 +38,8 @@ bool Accept(const std::string& name, const std::string& text, const signed_confi
 void LoadIfFetched(Configuration& config, const std::string& base, const std::string& name, net::TimeBudget& budget,
                    const signed_config::TrustedKeys& trusted, std::vector<std::string>& refusals) {
   std::string text;
-  if (net::HttpGetWhole(base + name, text, {static_cast<int64_t>(IniFile::kMaxFileBytes), &budget}) != 200) return;
+  const net::FetchLimits limits{static_cast<int64_t>(IniFile::kMaxFileBytes), &budget};
+  if (net::HttpGetWhole(ConfigFileUrl(base, name), text, limits) != 200) return;
   if (Accept(name, text, trusted, config.vouchedPictures, refusals)) config.LoadFromIniBytes(text);
 }
 

@@ -1,7 +1,8 @@
 #include "config/signed_config.h"
 
-#include "config/ascii_case.h"
 #include "config/config_keys.h"
+#include "platform/ascii.h"
+#include "platform/number_digits.h"
 
 #include <cstring>
 #include <utility>
@@ -28,8 +29,6 @@ int Base64Value(char c) {
   return -1;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // One DER INTEGER at `at`, as a positive value of at most 32 bytes, left-padded to 32.
 bool ReadPositiveInteger(std::string_view der, size_t& at, std::string& value) {
   if (der.size() - at < 2 || static_cast<unsigned char>(der[at]) != 0x02) return false;
@@ -54,7 +53,7 @@ bool ParseSerial(std::string_view text, uint64_t& serial) {
   if (text.empty() || text.size() > 19 || text[0] == '0') return false;
   uint64_t value = 0;
   for (char c : text) {
-    if (!IsDigit(c)) return false;
+    if (!platform::IsAsciiDigit(c)) return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');  // 19 digits cannot overflow 2^64
   }
   if (value > kMax) return false;
@@ -63,12 +62,13 @@ bool ParseSerial(std::string_view text, uint64_t& serial) {
 }
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+// Four-digit years: every step fits 32 bits, which keep to the processor's own division.
+int DaysFromCivil(int year, int month, int day) {
   year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yearOfEra = year - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
 }
 
@@ -87,7 +87,7 @@ bool ReadPictureHash(std::string_view value, SignedFile& file, std::string& prob
   const size_t blank = value.rfind(' ');
   const std::string_view hex = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
   PictureHash picture{std::string(value.substr(0, blank == std::string_view::npos ? 0 : blank)),
-                      hex.size() == 64 ? BytesFromHex(hex) : std::string()};
+                      hex.size() == 64 ? platform::BytesFromHex(hex) : std::string()};
   if (picture.address.empty() || picture.sha256.size() != 32) {
     problem = "pdrop2-sha256 is not an address, a blank and 64 hexadecimal digits";
     return false;
@@ -199,11 +199,11 @@ bool ParseKeyList(std::string_view setting, std::vector<PublicKey>& keys, std::s
     std::string der;
     PublicKey key;
     if (!DecodeBase64(text, der) || !ParsePublicKey(der, key)) {
-      problem = "key " + std::to_string(number) + " is not the base64 of a P-256 SubjectPublicKeyInfo";
+      problem = "key " + platform::DecimalText(number) + " is not the base64 of a P-256 SubjectPublicKeyInfo";
       return false;
     }
     if (keys.size() == kMaxKeys) {
-      problem = "more than " + std::to_string(kMaxKeys) + " keys";
+      problem = "more than " + platform::DecimalText(kMaxKeys) + " keys";
       return false;
     }
     keys.push_back(std::move(key));
@@ -229,7 +229,7 @@ bool ParseUtcTime(std::string_view text, int64_t& seconds) {
   static constexpr char kShape[] = "dddd-dd-ddTdd:dd:ddZ";
   if (text.size() != sizeof kShape - 1) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (kShape[i] == 'd' ? !IsDigit(text[i]) : text[i] != kShape[i]) return false;
+    if (kShape[i] == 'd' ? !platform::IsAsciiDigit(text[i]) : text[i] != kShape[i]) return false;
   }
   const auto number = [&](size_t at, size_t digits) {
     int value = 0;
@@ -242,7 +242,7 @@ bool ParseUtcTime(std::string_view text, int64_t& seconds) {
       second > 59) {
     return false;
   }
-  seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  seconds = int64_t{DaysFromCivil(year, month, day)} * 86400 + hour * 3600 + minute * 60 + second;
   return true;
 }
 
@@ -277,7 +277,7 @@ FormatError ParseSignedFile(std::string_view bytes, SignedFile& file, std::strin
     if (line.substr(0, kMetadataPrefix.size()) != kMetadataPrefix) continue;
     std::string what;
     if (!ReadMetadataLine(line, file, seen, what)) {
-      problem = "line " + std::to_string(number) + ": " + what;
+      problem = "line " + platform::SignedDecimalText(number) + ": " + what;
       return FormatError::kMalformed;
     }
   }
@@ -318,11 +318,11 @@ Verdict Judge(std::string_view bytes, const Expectations& expected, const std::v
   } else if (file.hasExpiry && file.expires <= expected.now) {
     verdict.reason = "expired";
   } else if (file.serial < expected.minimumSerial) {
-    verdict.reason = "serial " + std::to_string(file.serial) + " is below the build's minimum " +
-                     std::to_string(expected.minimumSerial);
+    verdict.reason = "serial " + platform::DecimalText(file.serial) + " is below the build's minimum " +
+                     platform::DecimalText(expected.minimumSerial);
   } else if (file.serial < expected.highestSerial) {
-    verdict.reason = "serial " + std::to_string(file.serial) + " is lower than " +
-                     std::to_string(expected.highestSerial);
+    verdict.reason = "serial " + platform::DecimalText(file.serial) + " is lower than " +
+                     platform::DecimalText(expected.highestSerial);
   } else {
     verdict.accepted = true;
     verdict.serial = file.serial;

@@ -1,5 +1,7 @@
 #include "config/size_text.h"
 
+#include "platform/number_digits.h"
+
 namespace config {
 
 std::string FormatSize(int64_t bytes) {
@@ -14,7 +16,7 @@ std::string FormatSize(int64_t bytes) {
   }
   if (bytes < 0) bytes = 0;
   // Tenths rounded half up on the exact quotient. The units are powers of two, so
-  // shifts divide: 32-bit code would call library routines for 64-bit division.
+  // shifts divide (platform/wide_division.h).
   const uint64_t count = static_cast<uint64_t>(bytes);
   const uint64_t unitBytes = uint64_t{1} << shift;
   uint64_t whole = count >> shift;
@@ -23,7 +25,7 @@ std::string FormatSize(int64_t bytes) {
     ++whole;
     tenths = 0;
   }
-  return std::to_string(whole) + "." + std::to_string(tenths) + " " + unit;
+  return platform::DecimalText(whole) + "." + platform::DecimalText(tenths) + " " + unit;
 }
 
 }  // namespace config

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii.h"
+
 namespace config {
 
 namespace {
@@ -35,11 +37,9 @@ class Output {
   std::string text_;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 size_t ReadCount(std::string_view tmpl, size_t& at) {
   size_t value = 0;
-  for (; at < tmpl.size() && IsDigit(tmpl[at]); ++at) {
+  for (; at < tmpl.size() && platform::IsAsciiDigit(tmpl[at]); ++at) {
     value = std::min(value * 10 + static_cast<size_t>(tmpl[at] - '0'), kSaturatedNumber);
   }
   return value;

@@ -1,6 +1,7 @@
 #include "config/version.h"
 
 #include "config/number_text.h"
+#include "platform/number_digits.h"
 
 namespace config {
 
@@ -35,7 +36,7 @@ VersionNumber ParseVersion(std::string_view text) {
 }
 
 std::string VersionText(VersionNumber v) {
-  return std::to_string(v.a) + "." + std::to_string(v.b) + "." + std::to_string(v.c) + "." + std::to_string(v.d);
+  return platform::DecimalText(v.a) + "." + platform::DecimalText(v.b) + "." + platform::DecimalText(v.c) + "." + platform::DecimalText(v.d);
 }
 
 int64_t PackVersion(VersionNumber v) {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/ascii.h"
+
 namespace net {
 
 bool ParseDecimal(const std::string& text, int64_t& value) {
@@ -10,12 +12,15 @@ bool ParseDecimal(const std::string& text, int64_t& value) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) pos = 1;
   if (pos == text.size()) return false;
   uint64_t magnitude = 0;
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  // The limit, 2^63 or 2^63 - 1, as its tenth and its last digit: constants, so no
+  // 64-bit division is left to do.
+  constexpr uint64_t kLimitTenth = ((uint64_t{1} << 63) - 1) / 10;
+  const unsigned limitLastDigit = negative ? 8 : 7;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
-    if (c < '0' || c > '9') return false;
+    if (!platform::IsAsciiDigit(c)) return false;
     const unsigned digit = static_cast<unsigned>(c - '0');
-    if (magnitude > (limit - digit) / 10) return false;
+    if (magnitude > kLimitTenth || (magnitude == kLimitTenth && digit > limitLastDigit)) return false;
     magnitude = magnitude * 10 + digit;
   }
   value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);

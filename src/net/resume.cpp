@@ -1,18 +1,10 @@
 #include "net/resume.h"
 
+#include "platform/ascii.h"
+#include "platform/number_digits.h"
+
 namespace net {
 namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -25,7 +17,7 @@ bool ParseCount(std::string_view text, int64_t& value) {
   if (text.empty() || text.size() > 18) return false;  // 18 digits always fit 63 bits
   value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!platform::IsAsciiDigit(c)) return false;
     value = value * 10 + (c - '0');
   }
   return true;
@@ -42,7 +34,7 @@ std::string HeaderValue(const std::string& head, std::string_view name) {
     rest.remove_prefix(end == rest.size() ? end : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameLetters(Trim(line.substr(0, colon)), name))
+    if (colon != std::string_view::npos && platform::EqualsIgnoringAsciiCase(Trim(line.substr(0, colon)), name))
       return std::string(Trim(line.substr(colon + 1)));
   }
   return std::string();
@@ -82,7 +74,7 @@ bool ParseContentRange(const std::string& text, ContentRange& range) {
 std::string ResumePoint::Request() {
   ranged_ = held_ > 0;
   if (!ranged_) return std::string();
-  return "Range: bytes=" + std::to_string(held_) + "-\r\nIf-Range: " + validator_ + "\r\n";
+  return "Range: bytes=" + platform::SignedDecimalText(held_) + "-\r\nIf-Range: " + validator_ + "\r\n";
 }
 
 int64_t ResumePoint::Admit(int32_t status, int64_t announced, const std::string& head) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/number_digits.h"
+
 namespace platform {
 
 inline constexpr uint32_t kBusyFileWaitMs = 10000;
@@ -35,8 +37,8 @@ bool RetryWhileBusy(Attempt attempt, uint32_t limitMs = kBusyFileWaitMs) {
 
 // "error N", with the wait said when it was one that is tried again.
 inline std::string DescribeFileError(DWORD error) {
-  std::string text = "error " + std::to_string(error);
-  if (IsBusyFileError(error)) text += ", tried for " + std::to_string(kBusyFileWaitMs / 1000) + " s";
+  std::string text = "error " + platform::DecimalText(error);
+  if (IsBusyFileError(error)) text += ", tried for " + platform::DecimalText(kBusyFileWaitMs / 1000) + " s";
   return text;
 }
 

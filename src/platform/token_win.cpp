@@ -2,6 +2,12 @@
 
 namespace platform {
 
+KernelHandle OwnProcessToken() {
+  HANDLE own = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
+  return KernelHandle(own);
+}
+
 std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
   DWORD size = 0;
   ::GetTokenInformation(token, kind, nullptr, 0, &size);

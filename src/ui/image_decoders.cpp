@@ -1,28 +1,12 @@
 #include "ui/image_decoders.h"
 
+#include "platform/ascii.h"
 #include "ui/jpeg_decoder.h"
 #include "ui/png_decoder.h"
 
 namespace ui {
 
 ImageDecoderList imageDecoders;
-
-namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The platform's locale-aware comparison (CompareStringA with NORM_IGNORECASE) agrees
-// with this for the ASCII extensions that are registered; bytes outside ASCII never
-// match one of them either way.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
                           ImageDecoder decoder) {
@@ -35,8 +19,11 @@ void RegisterBuiltInImageDecoders(ImageDecoderList& list) {
 }
 
 ImageDecoder FindImageDecoder(const ImageDecoderList& list, std::string_view extension) {
+  // The platform's locale-aware comparison (CompareStringA with NORM_IGNORECASE) agrees
+  // with the ASCII one for the ASCII extensions that are registered; bytes outside ASCII
+  // never match one of them either way.
   for (const ImageDecoderEntry& entry : list) {
-    if (EqualIgnoringAsciiCase(entry.extension, extension)) return entry.decoder;
+    if (platform::EqualsIgnoringAsciiCase(entry.extension, extension)) return entry.decoder;
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "config/configuration.h"
+#include "platform/wide_division.h"
 
 namespace ui {
 namespace {
@@ -24,13 +25,13 @@ int32_t Saturated(int64_t value) {
 // inlined at every use, the 64-bit steps cost the 32-bit exe half a kilobyte.
 [[gnu::noinline]] int64_t Scaled(int64_t value, int32_t dpi) {
   const int64_t product = value * dpi;
-  return product >= 0 ? (product + kBaseDpi / 2) / kBaseDpi : -((-product + kBaseDpi / 2) / kBaseDpi);
+  return platform::DivideWideSigned(product >= 0 ? product + kBaseDpi / 2 : product - kBaseDpi / 2, kBaseDpi);
 }
 
 // Measured pixels at `dpi` back in 96-DPI pixels: to the nearest, or up, so that what a
 // text needs is never cut on the way back.
 [[gnu::noinline]] int32_t Unscaled(int32_t value, int32_t dpi, bool up) {
-  return static_cast<int32_t>((static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2)) / dpi);
+  return static_cast<int32_t>(platform::DivideWideSigned(static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2), dpi));
 }
 
 void SetWidth(Rect& rect, int64_t width) { rect.width = Saturated(std::max<int64_t>(width, 0)); }

@@ -1,9 +1,8 @@
 #include "ui/progress_math.h"
 
-#include <algorithm>
-
 #include "config/size_text.h"
 #include "config/template_format.h"
+#include "platform/wide_division.h"
 
 namespace ui {
 
@@ -20,9 +19,12 @@ uint32_t BytesPerSecond(int32_t received, uint32_t elapsedMs) {
   return rate >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(rate);
 }
 
+// `total` is positive.
 int32_t ProgressValue(int32_t total, int32_t received) {
-  const int64_t value = static_cast<int64_t>(received) * kProgressRange / total;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kProgressRange));
+  if (received <= 0) return 0;
+  if (received >= total) return kProgressRange;
+  uint32_t unused = 0;
+  return static_cast<int32_t>(platform::DivideWide(static_cast<uint64_t>(received) * kProgressRange, total, unused));
 }
 
 ProgressUpdate WithAnnouncedLength(const ProgressSample& sample, const ProgressDisplayState& state,

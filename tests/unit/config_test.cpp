@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "config/endpoints.h"
 #include "config/number_text.h"
 
@@ -77,21 +75,14 @@ TEST(Configuration, LaterFilesChangeOnlyWhatTheyName) {
   EXPECT_EQ(config.caption, "");
   EXPECT_EQ(config.captionX, 0);  // a present empty number reads as 0
 
-  config.LoadFromIni("/nonexistent/pdrop.dat");  // changes nothing
+  config.LoadFromIniBytes("");  // an empty answer changes nothing
   EXPECT_EQ(config.description, "Second");
   EXPECT_EQ(config.forceUpdateList, expected);
 }
 
-TEST(Configuration, LoadsFromAFile) {
-  const std::string path = testing::TempDir() + "config_test.dat";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  const char text[] = "[ui]\r\ncaption=From file\r\n[forceupdate]\r\nurl=http://127.0.0.1/i.exe\r\n";
-  std::fwrite(text, 1, sizeof text - 1, file);
-  std::fclose(file);
+TEST(Configuration, LoadsAFileWithWindowsLineEnds) {
   config::Configuration config;
-  config.LoadFromIni(path.c_str());
-  std::remove(path.c_str());
+  config.LoadFromIniBytes("[ui]\r\ncaption=From file\r\n[forceupdate]\r\nurl=http://127.0.0.1/i.exe\r\n");
   EXPECT_EQ(config.caption, "From file");
   EXPECT_EQ(config.InstallerUrl(), "http://127.0.0.1/i.exe");
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -102,36 +101,6 @@ TEST(IniFile, SectionTextStopsBeforeTheLineThatWouldPassTheCap) {
   const std::string filling(config::IniFile::kMaxSectionBytes - 1 - 1 - 2, 'w');
   EXPECT_EQ(config::IniFile::FromBytes("[s]\nk=" + filling + "\n").SectionLines("s").size(), 1u);
   EXPECT_TRUE(config::IniFile::FromBytes("[s]\nk=" + filling + "w\n").SectionLines("s").empty());
-}
-
-TEST(IniFile, MissingFileIsEmptyAndFileLoadsLikeBytes) {
-  EXPECT_FALSE(config::IniFile::FromPath("/nonexistent/dir/none.ini").Find("ui", "caption"));
-  EXPECT_FALSE(config::IniFile::FromPath(nullptr).Find("ui", "caption"));
-
-  const std::string path = testing::TempDir() + "ini_file_test.ini";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  const std::string big(100000, 'x');  // larger than one read chunk
-  const std::string text = "[x]\nfill=" + big + "\r\n[ui]\r\ncaption=from file\r\n";
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
-  EXPECT_EQ(config::IniFile::FromPath(path.c_str()).Find("ui", "caption"), "from file");
-  std::remove(path.c_str());
-}
-
-TEST(IniFile, OnlyTheFileSizeCapIsRead) {
-  const std::string path = testing::TempDir() + "ini_file_cap_test.ini";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  const std::string head = "[ui]\ncaption=early\n[x]\nfill=";
-  const std::string fill(config::IniFile::kMaxFileBytes, 'x');
-  const std::string tail = "\n[late]\ncaption=late\n";
-  for (const std::string* part : {&head, &fill, &tail}) std::fwrite(part->data(), 1, part->size(), file);
-  std::fclose(file);
-  const config::IniFile ini = config::IniFile::FromPath(path.c_str());
-  EXPECT_EQ(ini.Find("ui", "caption"), "early");
-  EXPECT_FALSE(ini.Find("late", "caption")) << "text past the cap was read";
-  std::remove(path.c_str());
 }
 
 TEST(IniFile, GarbageLoadsWithoutFindingAnything) {

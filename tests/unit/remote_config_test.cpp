@@ -28,15 +28,18 @@ TEST(ConfigBase, OnlyAnArgumentBeginningWithLowerCaseHttpIsTaken) {
 }
 
 TEST(ConfigBase, FileNamesAreAppendedWithoutASeparatorAndTheBaseIsNeverFormatted) {
-  EXPECT_EQ(config::GeneralConfigUrl("http://h/p/"), "http://h/p/pdrop.dat");
-  EXPECT_EQ(config::GameConfigUrl("http://h/p/"), "http://h/p/games/18.dat");
-  EXPECT_EQ(config::GeneralConfigUrl("http://h/p"), "http://h/ppdrop.dat");
-  EXPECT_EQ(config::GameConfigUrl("http://h/%d%s%n/"), "http://h/%d%s%n/games/18.dat");
-  EXPECT_EQ(config::GameConfigUrl(config::endpoints::ConfigBaseUrl()), config::endpoints::ConfigBaseUrl() + "games/18.dat");
+  EXPECT_EQ(config::ConfigFileUrl("http://h/p/", config::GeneralConfigName()), "http://h/p/pdrop.dat");
+  EXPECT_EQ(config::ConfigFileUrl("http://h/p/", config::GameConfigName(18, "")), "http://h/p/games/18.dat");
+  EXPECT_EQ(config::ConfigFileUrl("http://h/p", config::GeneralConfigName()), "http://h/ppdrop.dat");
+  EXPECT_EQ(config::ConfigFileUrl("http://h/%d%s%n/", config::GameConfigName(18, "")), "http://h/%d%s%n/games/18.dat");
+  EXPECT_EQ(config::ConfigFileUrl(config::endpoints::ConfigBaseUrl(), config::GeneralConfigName()),
+            config::endpoints::ConfigBaseUrl() + "pdrop.dat");
 }
 
 TEST(ConfigBase, GameFileNamesCarryNumberAndSuffix) {
   EXPECT_EQ(config::GameConfigName(18, ""), "games/18.dat");
   EXPECT_EQ(config::GameConfigName(7, "_tw"), "games/7_tw.dat");
-  EXPECT_EQ(config::GameConfigUrl("http://h/p/"), "http://h/p/" + config::GameConfigName(build::kGameNumber, build::kGameSuffix));
+  EXPECT_EQ(config::GameConfigName(-3, ""), "games/-3.dat");
+  EXPECT_EQ(config::GameConfigName(build::kGameNumber, build::kGameSuffix),
+            "games/" + std::to_string(build::kGameNumber) + build::kGameSuffix + ".dat");
 }

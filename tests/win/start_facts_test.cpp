@@ -73,7 +73,8 @@ TEST(StartFacts, AFolderIsJudgedByWhoCanWriteItFromItsSecurity) {
     ASSERT_TRUE(descriptor) << GetLastError();
     EXPECT_EQ(install::WritersOf(descriptor.get(), token.get()), c.writers);
     // Without our token, our own profile is anybody's.
-    EXPECT_EQ(install::OnlyAdministratorsCanWrite(descriptor.get()), c.writers == FolderWriters::kAdministrators);
+    EXPECT_EQ(install::WritersOf(descriptor.get(), nullptr) == FolderWriters::kAdministrators,
+              c.writers == FolderWriters::kAdministrators);
   }
   // An allow entry of another kind (here one with a condition, granting SYSTEM only) is
   // not read, so not trusted.

@@ -2,24 +2,16 @@
 
 namespace install {
 
-namespace {
+#include "platform/ascii.h"
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
+namespace {
 
 bool IsForbidden(unsigned char c) { return c == '"' || c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
 std::string BrowserSafeUrl(std::string_view url) {
-  if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return {};
+  if (!platform::StartsWithIgnoringAsciiCase(url, "http://") && !platform::StartsWithIgnoringAsciiCase(url, "https://")) return {};
   std::string safe;
   safe.reserve(url.size());
   for (char c : url) {

@@ -15,6 +15,7 @@ namespace install {
 namespace {
 
 using platform::TokenInformation;
+using platform::UserSid;
 
 TokenElevation ElevationOf(HANDLE token) {
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
@@ -29,14 +30,7 @@ bool SameUser(HANDLE a, HANDLE b) {
   const std::vector<BYTE> first = TokenInformation(a, TokenUser);
   const std::vector<BYTE> second = TokenInformation(b, TokenUser);
   if (first.empty() || second.empty()) return false;
-  return ::EqualSid(reinterpret_cast<const TOKEN_USER*>(first.data())->User.Sid,
-                    reinterpret_cast<const TOKEN_USER*>(second.data())->User.Sid) != FALSE;
-}
-
-platform::KernelHandle OwnToken() {
-  HANDLE own = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
-  return platform::KernelHandle(own);
+  return ::EqualSid(UserSid(first), UserSid(second)) != FALSE;
 }
 
 using platform::ComApartment;
@@ -118,7 +112,7 @@ bool WaitOnceForDesktopShell() {
 
 TokenElevation OwnElevation() {
   if (RunsUnderWine()) return TokenElevation::kDefault;
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   return own ? ElevationOf(own.get()) : TokenElevation::kDefault;
 }
 
@@ -136,7 +130,7 @@ DesktopShell FindDesktopShell() {
                           &duplicate))
     return shell;
   shell.token.reset(duplicate);
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   shell.facts.found = true;
   shell.facts.sameUser = own && SameUser(own.get(), shell.token.get());
   shell.facts.elevated = ElevationOf(shell.token.get()) == TokenElevation::kFull;
@@ -147,7 +141,7 @@ StartRightsChoice ChooseDesktopRights(ProgramUse use, FolderWriters folder) {
   StartFacts facts;
   facts.own = OwnElevation();
   DesktopShell shell = FindDesktopShell();
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   platform::KernelHandle unelevated;
   // The facts below cost a look at the session or at every process: read only where the
   // shell gives no answer.

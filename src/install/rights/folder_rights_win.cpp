@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/trust/trust_win.h"
+#include "platform/token_win.h"
 #include "platform/unique_handle_win.h"
 
 namespace install {
@@ -37,12 +38,8 @@ bool IsDenyingAce(BYTE type) {
 
 bool IsUserOf(HANDLE token, PSID sid) {
   if (!token) return false;
-  DWORD size = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  if (size == 0) return false;
-  std::vector<BYTE> user(size);
-  return ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-         ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid);
+  const std::vector<BYTE> user = platform::TokenInformation(token, TokenUser);
+  return !user.empty() && ::EqualSid(platform::UserSid(user), sid);
 }
 
 // A security descriptor with its owner and access list, as read from an open handle.
@@ -74,17 +71,7 @@ bool ReadFolderSecurity(HANDLE file, Security& security) {
   return opened && ReadSecurity(opened.get(), security);
 }
 
-platform::KernelHandle OwnToken() {
-  HANDLE own = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &own)) return {};
-  return platform::KernelHandle(own);
-}
-
 }  // namespace
-
-bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor) {
-  return WritersOf(descriptor, nullptr) == FolderWriters::kAdministrators;
-}
 
 FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken) {
   PSID owner = nullptr;
@@ -115,13 +102,13 @@ FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken) {
 
 FolderWriters WritersOfFolderOf(HANDLE file) {
   Security security;
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   return ReadFolderSecurity(file, security) ? WritersOf(security.descriptor.get(), own.get()) : FolderWriters::kOthers;
 }
 
 FolderWriters WritersOfFolder(HANDLE folder) {
   Security security;
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   return ReadSecurity(folder, security) ? WritersOf(security.descriptor.get(), own.get()) : FolderWriters::kOthers;
 }
 
@@ -134,14 +121,14 @@ bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownT
 
 bool OwnedByAdministratorsOrUs(HANDLE object, HANDLE desktopToken) {
   Security security;
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   return ReadSecurity(object, security) &&
          OwnedByAdministratorsOrUsersOf(security.descriptor.get(), own.get(), desktopToken);
 }
 
 bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken) {
   Security security;
-  const platform::KernelHandle own = OwnToken();
+  const platform::KernelHandle own = platform::OwnProcessToken();
   return ReadFolderSecurity(file, security) &&
          OwnedByAdministratorsOrUsersOf(security.descriptor.get(), own.get(), desktopToken);
 }

@@ -8,14 +8,10 @@
 
 namespace install {
 
-// True when only SYSTEM, the Administrators and TrustedInstaller can write, delete in or
-// change the security of a folder with `descriptor`, and one of them owns it (Program
-// Files, a staging folder). False when anything else can, or when it cannot be read.
-bool OnlyAdministratorsCanWrite(PSECURITY_DESCRIPTOR descriptor);
-
 // Who can write, delete in or change the security of a folder with `descriptor`: only
-// SYSTEM, the Administrators and TrustedInstaller; those and the user of `ownToken` (our
-// own profile); or anybody else. An allow entry of a kind other than the plain one counts
+// SYSTEM, the Administrators and TrustedInstaller, and one of them owns it (Program
+// Files, a staging folder); those and the user of `ownToken` (our own profile, null:
+// nobody); or anybody else. An allow entry of a kind other than the plain one counts
 // as anybody's; a descriptor that cannot be read, likewise.
 FolderWriters WritersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken);
 

@@ -2,6 +2,7 @@
 #define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include "install/trust/machine_chain_win.h"
 
+#include "platform/number_digits.h"
 #include "platform/sha256.h"
 #include "platform/system_library_win.h"
 
@@ -49,12 +50,6 @@ class Scoped {
 template <typename Handle, typename Release>
 Scoped(Handle, Release) -> Scoped<Handle, Release>;
 
-std::string Hex(DWORD code) {
-  char text[] = "(0x00000000)";
-  for (int i = 0; i < 8; ++i) text[10 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
-  return text;
-}
-
 // The DER SubjectPublicKeyInfo of a certificate, hashed.
 std::string KeyHash(const ChainApi& api, PCCERT_CONTEXT cert) {
   BYTE* der = nullptr;
@@ -91,7 +86,7 @@ std::string MachineChainProblem(const ChainApi& api, PCCERT_CONTEXT cert, HCERTS
   FILETIME when = asOf;
   PCCERT_CHAIN_CONTEXT rawChain = nullptr;
   if (!api.getChain(HCCE_LOCAL_MACHINE, cert, &when, carried, &para, flags, nullptr, &rawChain) || !rawChain) {
-    return "signer not trusted " + Hex(::GetLastError());
+    return "signer not trusted " + platform::ErrorCodeText(::GetLastError());
   }
   if (rawChain->TrustStatus.dwErrorStatus & CERT_TRUST_IS_REVOKED) {
     api.freeChain(rawChain);
@@ -104,11 +99,11 @@ std::string MachineChainProblem(const ChainApi& api, PCCERT_CONTEXT cert, HCERTS
   status.cbSize = sizeof status;
   std::string problem;
   if (!api.policy(policyOid, rawChain, &policyPara, &status)) {
-    problem = "signer not trusted " + Hex(::GetLastError());
+    problem = "signer not trusted " + platform::ErrorCodeText(::GetLastError());
   } else if (status.dwError == static_cast<DWORD>(CRYPT_E_REVOKED)) {
     problem = "signer revoked";
   } else if (status.dwError != ERROR_SUCCESS) {
-    problem = "signer not trusted " + Hex(status.dwError);
+    problem = "signer not trusted " + platform::ErrorCodeText(status.dwError);
   }
   if (!problem.empty()) {
     api.freeChain(rawChain);

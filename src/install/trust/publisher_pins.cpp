@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "config/ascii_case.h"
+#include "platform/ascii.h"
+#include "platform/number_digits.h"
 
 namespace install {
 
@@ -12,13 +13,13 @@ bool ParsePublisherPins(std::string_view setting, std::vector<std::string>& pins
   for (size_t number = 1;; ++number) {
     const size_t end = setting.find(';');
     const std::string_view text = setting.substr(0, end);
-    std::string pin = text.size() == 2 * kPinBytes ? BytesFromHex(text) : std::string();
+    std::string pin = text.size() == 2 * kPinBytes ? platform::BytesFromHex(text) : std::string();
     if (pin.size() != kPinBytes) {
-      problem = "pin " + std::to_string(number) + " is not 64 hexadecimal digits";
+      problem = "pin " + platform::DecimalText(number) + " is not 64 hexadecimal digits";
       return false;
     }
     if (pins.size() == kMaxPublisherPins) {
-      problem = "more than " + std::to_string(kMaxPublisherPins) + " pins";
+      problem = "more than " + platform::DecimalText(kMaxPublisherPins) + " pins";
       return false;
     }
     pins.push_back(std::move(pin));

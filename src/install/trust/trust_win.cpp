@@ -15,6 +15,7 @@
 #include "install/trust/trust_verdict.h"
 #include "platform/busy_file_win.h"
 #include "platform/gbk_text.h"
+#include "platform/number_digits.h"
 #include "platform/system_library_win.h"
 #include "platform/text_win.h"
 
@@ -41,12 +42,6 @@ struct TrustApi {
 bool Refuse(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
   return false;
-}
-
-std::string Hex(DWORD code) {
-  char text[] = "(0x00000000)";
-  for (int i = 0; i < 8; ++i) text[10 - i] = "0123456789ABCDEF"[(code >> (4 * i)) & 0xF];
-  return text;
 }
 
 // A certificate name for the log line: GBK, as the log is, and no control characters
@@ -86,7 +81,7 @@ std::string DescribeVerdict(LONG status) {
       what = "signature rejected";
       break;
   }
-  return std::string(what) + " " + Hex(static_cast<DWORD>(status));
+  return std::string(what) + " " + platform::ErrorCodeText(static_cast<DWORD>(status));
 }
 
 std::wstring CommonName(const TrustApi& api, PCCERT_CONTEXT cert) {

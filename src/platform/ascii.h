@@ -5,7 +5,17 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline std::string AsciiLowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = AsciiLower(c);
+  return lower;
+}
 
 inline bool EqualsIgnoringAsciiCase(std::string_view x, std::string_view y) {
   if (x.size() != y.size()) return false;
@@ -38,3 +48,5 @@ inline std::string BytesFromHex(std::string_view hex) {
   }
   return bytes;
 }
+
+}  // namespace platform
