@@ -83,8 +83,8 @@ class SiteChecker {
               {}};
     }
     CheckSignaturesOf(general, game);
-    TakeFile(generalName_, general);
-    TakeFile(gameName_, game);
+    RecordAndCheckFile(generalName_, general);
+    RecordAndCheckFile(gameName_, game);
 
     EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
     effective.config.vouchedPictures = vouched_;
@@ -140,14 +140,15 @@ class SiteChecker {
   // used up is given up, and none begins after it.
   FetchResult Budgeted(const std::function<FetchResult()>& fetch) {
     FetchResult answer;
-    if (spentMs_ >= net::kStartupFetchBudgetMs) {
+    if (startupTime_.exhausted()) {
       answer.failure = "not asked for: the start-up minute was used up";
       answer.overBudget = true;
       return answer;
     }
     answer = fetch();
-    spentMs_ += answer.elapsedMs;
-    if (spentMs_ > net::kStartupFetchBudgetMs && !answer.stalled) {
+    const bool overran = answer.elapsedMs > startupTime_.remainingMs();
+    startupTime_.Charge(answer.elapsedMs);
+    if (overran && !answer.stalled) {
       answer = FetchResult{0, "", "still under way when the start-up minute was up", answer.elapsedMs};
       answer.overBudget = true;
     }
@@ -177,8 +178,8 @@ class SiteChecker {
     return std::find(refused_.begin(), refused_.end(), name) != refused_.end();
   }
 
-  // A file the program loads; one it does not load is only told of.
-  void TakeFile(const std::string& name, const FetchResult& answer) {
+  // Records how the file arrived and what became of it; checks one the program loads.
+  void RecordAndCheckFile(const std::string& name, const FetchResult& answer) {
     timed_.push_back({Origin{name, 0}, name, answer.elapsedMs, answer.stalled});
     if (answer.stalled) {
       fileStates_.push_back({name, "given up: " + answer.failure});
@@ -247,7 +248,7 @@ class SiteChecker {
   void CheckBaseAddress() {
     if (site_.IsFolder()) return;
     const std::string& base = site_.Base();
-    if (base.compare(0, 7, "http://") != 0 && base != endpoints::ConfigBaseUrl()) {
+    if (ConfigBaseFor({base}) != base) {
       Add(Severity::kWarning, "base-address", "", 0, "",
           "the program takes a base address from its command line only when it begins with \"http://\" (in "
           "these letters): started with " + base + " it reads its built-in " + endpoints::ConfigBaseUrl() +
@@ -268,7 +269,7 @@ class SiteChecker {
   const CheckKeys& keys_;
   const std::string generalName_;
   const std::string gameName_;
-  uint64_t spentMs_ = 0;
+  net::TimeBudget startupTime_{net::kStartupFetchBudgetMs};
   std::vector<std::unique_ptr<ConfigFile>> files_;
   std::vector<const ConfigFile*> loadOrder_;
   std::vector<FileState> fileStates_;
