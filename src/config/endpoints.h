@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace endpoints {
 
 std::string ConfigBaseUrl();        // base of the configuration files, ends in "/"
+std::string ConfigBaseUrlOf(std::string_view server);  // the same for another server
 std::string DefaultInstallerUrl();  // the main downloader's installer
 std::string SoftwareListUrl();      // the software list stored beside the main downloader
 std::string DefaultHeaderUrl();     // the publisher's home page, opened from the header
