@@ -53,6 +53,7 @@ constexpr char kUsage[] =
 
 struct Options {
   int32_t game = build::kGameNumber;
+  std::string server = build::kServer;  // the build's, whose built-in addresses the program uses
   std::string servedAt = endpoints::ConfigBaseUrl();
   std::string roots;
   std::string site;
@@ -93,6 +94,7 @@ bool ApplySettings(int argc, char** argv, Options& options, std::string& problem
     check::PublisherSettings settings;
     if (!check::ReadPublisherSettings(argv[i + 1], settings, problem)) return false;
     options.game = settings.game;
+    options.server = settings.server;
     options.servedAt = endpoints::ConfigBaseUrlOf(settings.server);
     options.keys = settings.configKeys;
     options.minimumSerial = settings.minimumSerial;
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
   const install::Publisher& publisher = options.publisher;
   const check::CheckRun run = check::RunCheck(
       site, options.game, check::HttpFetch,
-      [&](const std::string& address) { return check::FetchInstaller(address, roots, publisher); }, keys, roots);
+      [&](const std::string& address) { return check::FetchInstaller(address, roots, publisher); }, keys, roots,
+      options.server);
   std::fwrite(run.report.data(), 1, run.report.size(), stdout);
   if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
   return run.exitCode;

@@ -59,8 +59,9 @@ struct TimedFetch {
 class SiteChecker {
  public:
   SiteChecker(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-              const CheckKeys& keys, const std::string& trustedRoots)
+              const CheckKeys& keys, const std::string& trustedRoots, const std::string& server)
       : trustedRoots_(trustedRoots),
+        server_(server),
         site_(site),
         gameNumber_(gameNumber),
         http_(http),
@@ -88,6 +89,9 @@ class SiteChecker {
 
     EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
     effective.config.vouchedPictures = vouched_;
+    if (effective.OriginOf("headerurl").IsBuiltIn()) {
+      effective.config.headerurl = endpoints::DefaultHeaderUrlOf(server_);
+    }
     if (!effective.config.FindForceEntry(kLatestEntry)) {
       // Compared with the empty text, every installed version, none included, is current.
       Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
@@ -106,7 +110,9 @@ class SiteChecker {
     LayoutResults layout = CheckLayout(effective, pictures.skin);
     InstallerResults installers;
     const bool installerChecked = installers_ && !site_.IsFolder();
-    if (installerChecked) installers = CheckInstallers(effective, installers_);
+    if (installerChecked) {
+      installers = CheckInstallers(effective, installers_, endpoints::DefaultInstallerUrlOf(server_));
+    }
     for (const Findings* more : {&pictures.findings, &layout.findings, &installers.findings}) {
       findings_.insert(findings_.end(), more->begin(), more->end());
     }
@@ -248,10 +254,11 @@ class SiteChecker {
   void CheckBaseAddress() {
     if (site_.IsFolder()) return;
     const std::string& base = site_.Base();
-    if (ConfigBaseFor({base}) != base) {
+    const std::string builtIn = endpoints::ConfigBaseUrlOf(server_);
+    if (ConfigBaseFor({base}, builtIn) != base) {
       Add(Severity::kWarning, "base-address", "", 0, "",
           "the program takes a base address from its command line only when it begins with \"http://\" (in "
-          "these letters): started with " + base + " it reads its built-in " + endpoints::ConfigBaseUrl() +
+          "these letters): started with " + base + " it reads its built-in " + builtIn +
               " instead. The files were read from the address given.");
     }
     if (base.empty() || base.back() != '/') {
@@ -262,6 +269,7 @@ class SiteChecker {
   }
 
   const std::string trustedRoots_;
+  const std::string server_;
   const Site& site_;
   const int32_t gameNumber_;
   const Fetcher& http_;
@@ -283,8 +291,8 @@ class SiteChecker {
 }  // namespace
 
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-                  const CheckKeys& keys, const std::string& trustedRoots) {
-  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots).Run();
+                  const CheckKeys& keys, const std::string& trustedRoots, const std::string& server) {
+  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots, server).Run();
 }
 
 }  // namespace check

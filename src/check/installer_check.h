@@ -39,8 +39,9 @@ struct InstallerResults {
 };
 
 // Fetches the configured address (when it is an http(s) address) and the built-in one
-// when it differs, as the program's attempts would.
-InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch);
+// (`builtIn`) when it differs, as the program's attempts would.
+InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch,
+                                 const std::string& builtIn);
 
 // The platform's fetch: into a scratch file, with the program's limit and stall rule,
 // and the signature checked natively by a well-kept tool and on Windows by the program's

@@ -36,6 +36,7 @@ class Configuration {
   std::optional<std::string_view> FindForceEntry(std::string_view name) const;
 
   std::string InstallerUrl() const;  // entry "url", else the built-in address
+  std::string InstallerUrlOr(std::string builtIn) const;  // entry "url", else `builtIn`
   bool IsLatest(const std::string& installedVersion) const;
   int32_t ForceLevel(const std::string& installedVersion) const;
   bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1

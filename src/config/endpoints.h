@@ -8,9 +8,13 @@
 namespace endpoints {
 
 std::string ConfigBaseUrl();        // base of the configuration files, ends in "/"
-std::string ConfigBaseUrlOf(std::string_view server);  // the same for another server
 std::string DefaultInstallerUrl();  // the main downloader's installer
 std::string SoftwareListUrl();      // the software list stored beside the main downloader
 std::string DefaultHeaderUrl();     // the publisher's home page, opened from the header
+
+// The same addresses for another build's server (the check stands in for one).
+std::string ConfigBaseUrlOf(std::string_view server);
+std::string DefaultInstallerUrlOf(std::string_view server);
+std::string DefaultHeaderUrlOf(std::string_view server);
 
 }  // namespace endpoints

@@ -8,8 +8,9 @@
 #include <vector>
 
 // The first argument when it begins with "http://" (letter case included), used as it is;
-// otherwise the built-in base address.
+// otherwise the built-in base address (`builtIn`, by default the build's).
 std::string ConfigBaseFor(const std::vector<std::string>& arguments);
+std::string ConfigBaseFor(const std::vector<std::string>& arguments, const std::string& builtIn);
 
 // The two files below a base address, appended without adding a separator. Only the file
 // name is built from the game number and suffix; the base is never formatted.

@@ -328,6 +328,10 @@ class OverHttp(KitCopy):
                 out = result.stdout.decode()
                 self.assertEqual(result.returncode, 0 if clean else 1, out + result.stderr.decode())
                 self.assertEqual("no key in the signer's chain is pinned" in out, not clean, out)
+        # The built-in addresses are those of the settings' server: the kit's url entry is
+        # the built-in installer there, fetched once, and nothing goes to the check's own.
+        self.assertEqual(out.count("bytes, signed by"), 1, out)
+        self.assertNotIn("update.example.com", {request["host"] for request in self.server.requests()})
 
     def test_an_installer_the_program_would_not_run_is_an_error(self):
         untrusted = self.programs["untrusted"]
