@@ -188,6 +188,9 @@ std::vector<std::string> ChainKeyHashes(const std::string& der, const std::strin
     problem = "its signer's chain cannot be read here";
     return hashes;
   }
+  // Only the chain is wanted here: osslsigncode has judged the signature, and a time
+  // stamp keeps one valid after its certificate expires.
+  X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(context.get()), X509_V_FLAG_NO_CHECK_TIME);
   if (X509_verify_cert(context.get()) != 1) {
     problem = "its signer's chain does not lead to a trusted root";
     return hashes;
