@@ -223,6 +223,12 @@ class Settings(KitCopy):
         self.assertEqual(run_check("--settings", settings, "--keys", self.public_key(other), "--game", "42",
                                    folder).returncode, 1)
         self.assertEqual(run_check("--keys", self.public_key(self.key), "--settings", settings, folder).returncode, 0)
+        # A file that leaves the game out means the kit's default game, as the release builds it.
+        sys.path.insert(0, str(ROOT / "site"))
+        from publisher_settings import DEFAULTS
+        bare = write_settings(self.site.parent, server="http://games.example.net")
+        self.assertTrue(run_check("--settings", bare, folder).stdout.startswith(
+            f"pdrop2-check: game {DEFAULTS['game']}, ".encode()))
         # The same key written as SEC 1 ("EC PRIVATE KEY") is the same key.
         subprocess.run(["openssl", "ec", "-in", str(self.key), "-out", str(self.site.parent / "sec1.pem")],
                        check=True, capture_output=True)
