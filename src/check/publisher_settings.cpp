@@ -1,5 +1,7 @@
 #include "check/publisher_settings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -20,6 +22,14 @@ constexpr char kSection[] = "release";
 // site/publisher_settings.py, which are the build's own defaults).
 constexpr char kDefaultGame[] = "18";
 constexpr char kDefaultPublisher[] = "Example Game Publisher";
+// Every setting the kit knows (KNOWN there): a name outside them is a mistake, which the
+// release refuses too, rather than a value silently left at its default.
+constexpr const char* kKnownNames[] = {
+    "server", "game", "title", "question_title", "publisher", "icon", "product_name", "description", "version",
+    "config_keys", "field_keys", "signing_key", "min_serial", "publisher_pins", "code_signing_cert",
+    "code_signing_key", "code_signing_password_env", "timestamp_url", "verify_ca", "allow_unsigned_config",
+    "allow_unpinned_publisher",
+};
 
 bool Fail(std::string& problem, std::string why) {
   problem = std::move(why);
@@ -72,6 +82,9 @@ bool ReadSection(std::string_view text, Values& values, std::string& problem) {
     if (section != kSection) continue;
     std::string name(Trimmed(content.substr(0, delimiter)));
     for (char& c : name) c = AsciiLower(c);
+    if (std::find(std::begin(kKnownNames), std::end(kKnownNames), name) == std::end(kKnownNames)) {
+      return Fail(problem, where + "unknown setting " + name);
+    }
     if (!values.emplace(name, std::string(Trimmed(content.substr(delimiter + 1)))).second) {
       return Fail(problem, where + name + " is set twice");
     }

@@ -223,9 +223,13 @@ class Settings(KitCopy):
         self.assertEqual(run_check("--settings", settings, "--keys", self.public_key(other), "--game", "42",
                                    folder).returncode, 1)
         self.assertEqual(run_check("--keys", self.public_key(self.key), "--settings", settings, folder).returncode, 0)
-        # A file that leaves the game out means the kit's default game, as the release builds it.
+        # A file that leaves the game out means the kit's default game, as the release builds it;
+        # every setting the kit knows is one the check knows.
         sys.path.insert(0, str(ROOT / "site"))
-        from publisher_settings import DEFAULTS
+        from publisher_settings import DEFAULTS, KNOWN
+        every = write_settings(self.site.parent, **({name: "" for name in KNOWN}
+                                                    | {"server": "http://games.example.net", "game": 18, "min_serial": 0}))
+        self.assertNotEqual(run_check("--settings", every, folder).returncode, 2)
         bare = write_settings(self.site.parent, server="http://games.example.net")
         self.assertTrue(run_check("--settings", bare, folder).stdout.startswith(
             f"pdrop2-check: game {DEFAULTS['game']}, ".encode()))
@@ -252,6 +256,7 @@ class Settings(KitCopy):
             (b"[release]\nserver = http://a.example\nserver = http://b.example\n", "line 3: server is set twice"),
             (b"[release]\nserver = ftp://a.example\n", "server \"ftp://a.example\" is not an http:// or https://"),
             (b"[release]\nserver = http://a.example\ngame = 4x2\n", "game \"4x2\" is not a number"),
+            (b"[release]\nserver = http://a.example\ngmae = 42\n", "line 3: unknown setting gmae"),
             (b"[release]\nserver = http://a.example\nmin_serial = -1\n", "min_serial \"-1\" is not a number"),
             (b"[release]\nserver = http://a.example\nconfig_keys = gone.pem\n", "config_keys: no key file"),
             (b"[release]\nserver = http://a.example\nconfig_keys = junk.pem\n", "junk.pem holds no PEM key"),
