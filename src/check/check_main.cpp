@@ -8,9 +8,11 @@
 
 #include "build_settings.h"
 #include "check/check_run.h"
+#include "check/publisher_settings.h"
 #include "check/value_check.h"
 #include "config/config_keys.h"
 #include "config/endpoints.h"
+#include "install/trust/publisher_pins.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ namespace {
 #endif
 
 constexpr char kUsage[] =
-    "usage: pdrop2-check [--game N] [--served-at URL] [--keys KEYS] [--min-serial N]\n"
-    "                    SITE_FOLDER_OR_BASE_URL\n"
+    "usage: pdrop2-check [--settings FILE] [--game N] [--served-at URL] [--keys KEYS]\n"
+    "                    [--min-serial N] SITE_FOLDER_OR_BASE_URL\n"
     "\n"
     "Reads pdrop.dat and games/N.dat from a folder laid out like the kit's pdrop2/, or\n"
     "over HTTP from a base address, and prints the configuration the program would run\n"
@@ -33,6 +35,11 @@ constexpr char kUsage[] =
     "Over HTTP it also fetches the installer as the program would and checks its size\n"
     "and signer, and times the fetches against the program's limits.\n"
     "\n"
+    "  --settings FILE  check for the build of the publisher's settings file (the one\n"
+    "                   site/release builds from): its game, its server (the built-in\n"
+    "                   addresses, and its /pdrop2/ as --served-at), config_keys,\n"
+    "                   min_serial, publisher and publisher_pins; the options below\n"
+    "                   replace what it gives\n"
     "  --game N         the game whose file is read (default: this build's, %d)\n"
     "  --served-at URL  where the folder will be served (default: %s); pictures whose\n"
     "                   addresses lie below it are read from the folder\n"
@@ -47,11 +54,13 @@ constexpr char kUsage[] =
 
 struct Options {
   int32_t game = build::kGameNumber;
+  std::string server = build::kServer;  // the build's, whose built-in addresses the program uses
   std::string servedAt = config::endpoints::ConfigBaseUrl();
   std::string roots;
   std::string site;
   std::string keys = config::kBuildConfigKeys;
   uint64_t minimumSerial = config::kBuildConfigMinSerial;
+  install::Publisher publisher = install::BuildPublisher();  // whom the installer's signer must be
 };
 
 void PrintUsage(std::FILE* to) {
@@ -78,12 +87,31 @@ bool ParseMinimumSerial(const char* text, uint64_t& serial) {
   return true;
 }
 
+// The build of the settings file named by --settings, wherever it stands: the other
+// options replace what it gives. False with a reason when the file cannot be used.
+bool ApplySettings(int argc, char** argv, Options& options, std::string& problem) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) != "--settings") continue;
+    check::PublisherSettings settings;
+    if (!check::ReadPublisherSettings(argv[i + 1], settings, problem)) return false;
+    options.game = settings.game;
+    options.server = settings.server;
+    options.servedAt = config::endpoints::ConfigBaseUrlOf(settings.server);
+    options.keys = settings.configKeys;
+    options.minimumSerial = settings.minimumSerial;
+    options.publisher = install::ReadPublisher(settings.publisher.c_str(), settings.publisherPins.c_str());
+  }
+  return true;
+}
+
 // False with a reason when the arguments make no sense.
 bool ParseArguments(int argc, char** argv, Options& options, std::string& problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (argument == "--game" && hasValue) {
+    if (argument == "--settings" && hasValue) {
+      ++i;  // read by ApplySettings
+    } else if (argument == "--game" && hasValue) {
       if (!ParseGame(argv[++i], options.game)) {
         problem = std::string("--game needs a game number, not \"") + argv[i] + "\"";
         return false;
@@ -125,6 +153,10 @@ int main(int argc, char** argv) {
   }
   Options options;
   std::string problem;
+  if (!ApplySettings(argc, argv, options, problem)) {
+    std::fprintf(stderr, "pdrop2-check: --settings %s\n", problem.c_str());
+    return check::kUnreadable;
+  }
   if (!ParseArguments(argc, argv, options, problem)) {
     std::fprintf(stderr, "pdrop2-check: %s\n\n", problem.c_str());
     PrintUsage(stderr);
@@ -140,9 +172,11 @@ int main(int argc, char** argv) {
   keys.now = static_cast<int64_t>(std::time(nullptr));
   keys.minimumSerial = options.minimumSerial;
   const std::string roots = options.roots;
+  const install::Publisher& publisher = options.publisher;
   const check::CheckRun run = check::RunCheck(
       site, options.game, check::HttpFetch,
-      [&roots](const std::string& address) { return check::FetchInstaller(address, roots); }, keys, roots);
+      [&](const std::string& address) { return check::FetchInstaller(address, roots, publisher); }, keys, roots,
+      options.server);
   std::fwrite(run.report.data(), 1, run.report.size(), stdout);
   if (!run.problem.empty()) std::fprintf(stderr, "pdrop2-check: %s\n", run.problem.c_str());
   return run.exitCode;

@@ -59,8 +59,9 @@ struct TimedFetch {
 class SiteChecker {
  public:
   SiteChecker(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-              const CheckKeys& keys, const std::string& trustedRoots)
+              const CheckKeys& keys, const std::string& trustedRoots, const std::string& server)
       : trustedRoots_(trustedRoots),
+        server_(server),
         site_(site),
         gameNumber_(gameNumber),
         http_(http),
@@ -83,11 +84,14 @@ class SiteChecker {
               {}};
     }
     CheckSignaturesOf(general, game);
-    TakeFile(generalName_, general);
-    TakeFile(gameName_, game);
+    RecordAndCheckFile(generalName_, general);
+    RecordAndCheckFile(gameName_, game);
 
     EffectiveConfiguration effective = MergeConfiguration(loadOrder_);
     effective.config.vouchedPictures = vouched_;
+    if (effective.OriginOf("headerurl").IsBuiltIn()) {
+      effective.config.headerurl = config::endpoints::DefaultHeaderUrlOf(server_);
+    }
     if (!effective.config.FindForceEntry(config::kLatestEntry)) {
       // Compared with the empty text, every installed version, none included, is current.
       Add(Severity::kError, "version", generalName_, 0, "[forceupdate] latest",
@@ -106,7 +110,9 @@ class SiteChecker {
     LayoutResults layout = CheckLayout(effective, pictures.skin);
     InstallerResults installers;
     const bool installerChecked = installers_ && !site_.IsFolder();
-    if (installerChecked) installers = CheckInstallers(effective, installers_);
+    if (installerChecked) {
+      installers = CheckInstallers(effective, installers_, config::endpoints::DefaultInstallerUrlOf(server_));
+    }
     for (const Findings* more : {&pictures.findings, &layout.findings, &installers.findings}) {
       findings_.insert(findings_.end(), more->begin(), more->end());
     }
@@ -140,14 +146,15 @@ class SiteChecker {
   // used up is given up, and none begins after it.
   FetchResult Budgeted(const std::function<FetchResult()>& fetch) {
     FetchResult answer;
-    if (spentMs_ >= net::kStartupFetchBudgetMs) {
+    if (startupTime_.exhausted()) {
       answer.failure = "not asked for: the start-up minute was used up";
       answer.overBudget = true;
       return answer;
     }
     answer = fetch();
-    spentMs_ += answer.elapsedMs;
-    if (spentMs_ > net::kStartupFetchBudgetMs && !answer.stalled) {
+    const bool overran = answer.elapsedMs > startupTime_.remainingMs();
+    startupTime_.Charge(answer.elapsedMs);
+    if (overran && !answer.stalled) {
       answer = FetchResult{0, "", "still under way when the start-up minute was up", answer.elapsedMs};
       answer.overBudget = true;
     }
@@ -177,8 +184,8 @@ class SiteChecker {
     return std::find(refused_.begin(), refused_.end(), name) != refused_.end();
   }
 
-  // A file the program loads; one it does not load is only told of.
-  void TakeFile(const std::string& name, const FetchResult& answer) {
+  // Records how the file arrived and what became of it; checks one the program loads.
+  void RecordAndCheckFile(const std::string& name, const FetchResult& answer) {
     timed_.push_back({Origin{name, 0}, name, answer.elapsedMs, answer.stalled});
     if (answer.stalled) {
       fileStates_.push_back({name, "given up: " + answer.failure});
@@ -247,10 +254,11 @@ class SiteChecker {
   void CheckBaseAddress() {
     if (site_.IsFolder()) return;
     const std::string& base = site_.Base();
-    if (base.compare(0, 7, "http://") != 0 && base != config::endpoints::ConfigBaseUrl()) {
+    const std::string builtIn = config::endpoints::ConfigBaseUrlOf(server_);
+    if (config::ConfigBaseFor({base}, builtIn) != base) {
       Add(Severity::kWarning, "base-address", "", 0, "",
           "the program takes a base address from its command line only when it begins with \"http://\" (in "
-          "these letters): started with " + base + " it reads its built-in " + config::endpoints::ConfigBaseUrl() +
+          "these letters): started with " + base + " it reads its built-in " + builtIn +
               " instead. The files were read from the address given.");
     }
     if (base.empty() || base.back() != '/') {
@@ -261,6 +269,7 @@ class SiteChecker {
   }
 
   const std::string trustedRoots_;
+  const std::string server_;
   const Site& site_;
   const int32_t gameNumber_;
   const Fetcher& http_;
@@ -268,7 +277,7 @@ class SiteChecker {
   const CheckKeys& keys_;
   const std::string generalName_;
   const std::string gameName_;
-  uint64_t spentMs_ = 0;
+  net::TimeBudget startupTime_{net::kStartupFetchBudgetMs};
   std::vector<std::unique_ptr<ConfigFile>> files_;
   std::vector<const ConfigFile*> loadOrder_;
   std::vector<FileState> fileStates_;
@@ -282,8 +291,8 @@ class SiteChecker {
 }  // namespace
 
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http, const InstallerFetcher& installers,
-                  const CheckKeys& keys, const std::string& trustedRoots) {
-  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots).Run();
+                  const CheckKeys& keys, const std::string& trustedRoots, const std::string& server) {
+  return SiteChecker(site, gameNumber, http, installers, keys, trustedRoots, server).Run();
 }
 
 }  // namespace check

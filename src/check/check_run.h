@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "build_settings.h"
 #include "check/fetch.h"
 #include "check/finding.h"
 #include "check/installer_check.h"
@@ -26,9 +27,10 @@ struct CheckRun {
 // signature is checked as a program built with them would, and a file it refuses is left
 // out of the effective configuration.
 // `trustedRoots` names the roots given for the installer's signature (posix), for the
-// report's account of what the check cannot know.
+// report's account of what the check cannot know. The built-in addresses are those of a
+// build for `server`.
 CheckRun RunCheck(const Site& site, int32_t gameNumber, const Fetcher& http,
                   const InstallerFetcher& installers = nullptr, const CheckKeys& keys = {},
-                  const std::string& trustedRoots = "");
+                  const std::string& trustedRoots = "", const std::string& server = build::kServer);
 
 }  // namespace check

@@ -15,4 +15,8 @@ std::string ConsoleText(std::string_view gbk);
 // the platform's part of ConsoleText.
 std::string GbkRunToConsole(std::string_view gbk);
 
+// UTF-8 text (the publisher's settings file) in GBK, the files' and the build's code
+// page; false when it is not UTF-8 or holds a character GBK cannot write.
+bool GbkFromUtf8(std::string_view utf8, std::string& gbk);
+
 }  // namespace check

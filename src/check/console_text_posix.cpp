@@ -9,7 +9,7 @@ namespace {
 
 class Converter {
  public:
-  Converter() : handle_(iconv_open("UTF-8", "GBK")) {}
+  explicit Converter(const char* to = "UTF-8", const char* from = "GBK") : handle_(iconv_open(to, from)) {}
   ~Converter() {
     if (handle_ != reinterpret_cast<iconv_t>(-1)) iconv_close(handle_);
   }
@@ -38,6 +38,13 @@ class Converter {
 };
 
 }  // namespace
+
+bool GbkFromUtf8(std::string_view utf8, std::string& gbk) {
+  Converter converter("GBK", "UTF-8");
+  gbk.clear();
+  converter.Convert(utf8, gbk);
+  return utf8.empty();  // what is left is not UTF-8 or has no GBK form
+}
 
 std::string GbkRunToConsole(std::string_view gbk) {
   Converter converter;

@@ -15,28 +15,14 @@ bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-ValueRole RoleOf(const config::UiKey& key) {
-  if (key.integer != nullptr) return ValueRole::kInteger;
-  for (const char* name : {"headerImg", "backgroundImg", "closeImg"}) {
-    if (IsNamed(key, name)) return ValueRole::kPicture;
+std::vector<TemplateArgument> TemplateArgumentsOf(config::UiRole role) {
+  switch (role) {
+    case config::UiRole::kRateTemplate:
+      return {{config::TemplateArg::Kind::kText, "the speed text"},
+              {config::TemplateArg::Kind::kInteger, "the seconds left"}};
+    case config::UiRole::kTitleTemplate: return {{config::TemplateArg::Kind::kText, "the game's title"}};
+    default: return {};
   }
-  for (const char* name : {"headerurl", "webLink1URL", "webLink2URL"}) {
-    if (IsNamed(key, name)) return ValueRole::kWebAddress;
-  }
-  for (const char* name : {"CaptionColor", "descriptionColor", "ProgressColor", "webLink1Color", "webLink2Color"}) {
-    if (IsNamed(key, name)) return ValueRole::kColor;
-  }
-  if (IsNamed(key, "progress") || IsNamed(key, "description")) return ValueRole::kTemplate;
-  // backgroundMask and minimizeImg name pictures that nothing fetches.
-  return ValueRole::kText;
-}
-
-std::vector<TemplateArgument> TemplateArgumentsOf(const config::UiKey& key) {
-  if (IsNamed(key, "progress")) {
-    return {{config::TemplateArg::Kind::kText, "the speed text"}, {config::TemplateArg::Kind::kInteger, "the seconds left"}};
-  }
-  if (IsNamed(key, "description")) return {{config::TemplateArg::Kind::kText, "the game's title"}};
-  return {};
 }
 
 const config::UiKey* FindUiKey(std::string_view name) {

@@ -1,5 +1,5 @@
-// What a value means to the program, by the key it stands under, and the rules of the
-// forms the program reads.
+// The keys the program reads, and the rules of the forms it reads their values in. What
+// each [ui] value means to the program stands beside its key (kUiKeys).
 #pragma once
 
 #include <cstdint>
@@ -12,26 +12,15 @@
 
 namespace check {
 
-enum class ValueRole {
-  kPicture,     // an address the window fetches and decodes
-  kWebAddress,  // an address the browser opens
-  kColor,       // #RRGGBB
-  kTemplate,    // formatted with the program's values
-  kInteger,
-  kText,  // shown as it is, or not used at all
-};
-
-ValueRole RoleOf(const config::UiKey& key);
-
 // One value the program passes to a template, in order.
 struct TemplateArgument {
   config::TemplateArg::Kind kind;
   std::string what;  // for the publisher: "the game's title"
 };
 
-// What the program formats the template of `key` with: the progress line a speed text
-// and then whole seconds, the description the game's title; nothing for other keys.
-std::vector<TemplateArgument> TemplateArgumentsOf(const config::UiKey& key);
+// What the program formats a template of `role` with, by the role's own account
+// (config::UiRole); nothing for a role that is no template.
+std::vector<TemplateArgument> TemplateArgumentsOf(config::UiRole role);
 
 const config::UiKey* FindUiKey(std::string_view name);  // ASCII letter case aside
 std::vector<std::string_view> UiKeyNames();

@@ -28,12 +28,8 @@ struct FetchResult {
 inline constexpr size_t kMaxFetchBytes = static_cast<size_t>(ui::kMaxSkinFileBytes) + 1;
 // A whole transfer, however slowly the server sends, ends within this time.
 inline constexpr uint32_t kFetchDeadlineMs = 60000;
-// Redirects are followed as the program's client follows them: at most this many, only to
-// http or https, and never from https to plain http.
-inline constexpr int kMaxRedirects = 10;
-
 // Why the program would not follow a redirect from `from` to `to`, the redirect number
-// `redirects` (0 for the first) of a transfer; null when it would follow it.
+// `redirects` (0 for the first) of a transfer (net::JudgeRedirect); null when it would.
 const char* RedirectRefusal(const std::string& from, const std::string& to, int redirects);
 
 using Fetcher = std::function<FetchResult(const std::string& address)>;
@@ -42,5 +38,10 @@ using Fetcher = std::function<FetchResult(const std::string& address)>;
 // A transfer that moves fewer than net::kProgressFloorBytes in net::kProgressWindowMs is
 // given up and marked stalled.
 FetchResult HttpFetch(const std::string& address);
+
+// Why such a transfer was given up, in the program's own limits: "fewer than 1 KiB
+// arrived in 30 s", and "nothing arrived for 30 s, the program's limit for one wait".
+std::string StalledFailure();
+std::string WaitedTooLongFailure();
 
 }  // namespace check

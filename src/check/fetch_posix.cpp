@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "net/redirect_rule.h"
 #include "net/transfer_watch.h"
 
 namespace check {
@@ -18,10 +19,6 @@ uint64_t NowMs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
           .count());
-}
-
-bool IsRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The program's rules for a transfer that stops moving, over the whole transfer: one
@@ -69,7 +66,8 @@ int GiveUpWhenStalled(void* target, curl_off_t, curl_off_t received, curl_off_t,
   long status = 0;
   curl_easy_getinfo(stall.handle, CURLINFO_RESPONSE_CODE, &status);
   const uint64_t now = NowMs();
-  if (stall.watch.ShouldGiveUp(now, IsRedirect(status) ? 0 : static_cast<int64_t>(received))) stall.stalled = true;
+  const int64_t bodyBytes = net::IsRedirectStatus(status) ? 0 : static_cast<int64_t>(received);
+  if (stall.watch.ShouldGiveUp(now, bodyBytes)) stall.stalled = true;
   if (now - stall.lastByteMs >= net::kNetworkWaitLimitMs) stall.waitedTooLong = true;
   return stall.stalled || stall.waitedTooLong ? 1 : 0;
 }
@@ -116,7 +114,7 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
     curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
-    if (code != CURLE_OK || !IsRedirect(status) || location == nullptr) break;
+    if (code != CURLE_OK || !net::IsRedirectStatus(status) || location == nullptr) break;
     const std::string next = location;
     if (const char* refusal = RedirectRefusal(current, next, redirects)) {
       sink.Clear();
@@ -127,18 +125,18 @@ FetchResult CurlTransfer(const std::string& address, BodySink& sink, uint64_t ma
     current = next;
   }
   result.elapsedMs = NowMs() - started;
-  if (stall.waitedTooLong && status != 0 && !IsRedirect(status)) {
+  if (stall.waitedTooLong && status != 0 && !net::IsRedirectStatus(status)) {
     result.status = static_cast<int32_t>(status);
     result.cutShort = true;
-    result.failure = "nothing arrived for 30 s, the program's limit for one wait";
+    result.failure = WaitedTooLongFailure();
     return result;
   }
   // A body stopped at the limit keeps its status: it is too large, not missing.
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && receiver.tooLarge)) {
     sink.Clear();
     result.stalled = stall.stalled;
-    result.failure = stall.stalled         ? "fewer than 1 KiB arrived in 30 s"
-                     : stall.waitedTooLong ? "nothing arrived for 30 s, the program's limit for one wait"
+    result.failure = stall.stalled         ? StalledFailure()
+                     : stall.waitedTooLong ? WaitedTooLongFailure()
                      : receiver.failed     ? "the body could not be kept"
                                            : curl_easy_strerror(code);
     return result;

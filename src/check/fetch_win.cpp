@@ -28,7 +28,7 @@ FetchResult HttpFetch(const std::string& address) {
     result = FetchResult{0, std::string(), "the transfer did not end within the time limit"};
   } else if (result.status == 0 && elapsed >= net::kProgressWindowMs) {
     // The engine gives up a transfer that barely moves; nothing else of it takes this long.
-    result = FetchResult{0, std::string(), "fewer than 1 KiB arrived in 30 s"};
+    result = FetchResult{0, std::string(), StalledFailure()};
     result.stalled = true;
   }
   if (result.status == 0 && result.failure.empty()) {

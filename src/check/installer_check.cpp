@@ -3,7 +3,6 @@
 #include "build_settings.h"
 #include "check/value_check.h"
 #include "config/configuration.h"
-#include "config/endpoints.h"
 #include "platform/ascii.h"
 
 namespace check {
@@ -65,10 +64,10 @@ class InstallerChecker {
 
 }  // namespace
 
-InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch) {
+InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch,
+                                 const std::string& builtIn) {
   InstallerChecker checker(fetch);
-  const std::string configured = effective.config.InstallerUrl();
-  const std::string builtIn = config::endpoints::DefaultInstallerUrl();
+  const std::string configured = effective.config.InstallerUrlOr(builtIn);
   if (configured != builtIn) {
     checker.Check("configured", configured, UrlOrigin(effective), "; the program tries the built-in address next.");
   }

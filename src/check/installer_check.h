@@ -11,6 +11,7 @@
 #include "check/effective_config.h"
 #include "check/fetch.h"
 #include "check/finding.h"
+#include "install/trust/publisher_pins.h"
 
 namespace check {
 
@@ -38,12 +39,15 @@ struct InstallerResults {
 };
 
 // Fetches the configured address (when it is an http(s) address) and the built-in one
-// when it differs, as the program's attempts would.
-InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch);
+// (`builtIn`) when it differs, as the program's attempts would.
+InstallerResults CheckInstallers(const EffectiveConfiguration& effective, const InstallerFetcher& fetch,
+                                 const std::string& builtIn);
 
 // The platform's fetch: into a scratch file, with the program's limit and stall rule,
 // and the signature checked natively by a well-kept tool and on Windows by the program's
-// own check. `roots` names a PEM file of trusted roots (natively only; empty: the system's).
-InstallerAnswer FetchInstaller(const std::string& address, const std::string& roots);
+// own check, both held to `publisher`'s name and pins by the program's rule. `roots`
+// names a PEM file of trusted roots (natively only; empty: the system's).
+InstallerAnswer FetchInstaller(const std::string& address, const std::string& roots,
+                               const install::Publisher& publisher);
 
 }  // namespace check

@@ -2,12 +2,15 @@
 // signature verified by osslsigncode against the trusted roots, its certificate table
 // held to the program's rule.
 #include <fcntl.h>
+#include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,10 @@
 #include "check/console_text.h"
 #include "check/fetch_posix.h"
 #include "check/installer_check.h"
+#include "check/local_file.h"
 #include "install/trust/certificate_table.h"
 #include "platform/ascii.h"
+#include "platform/sha256.h"
 
 extern char** environ;
 
@@ -68,6 +73,28 @@ class ScratchFile final : public BodySink, public install::FileBytes {
   std::string path_;
   int fd_ = -1;
   uint64_t size_ = 0;
+};
+
+// A folder of its own below the temporary folder, removed (once emptied) when the object dies.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    path_ = std::string(folder && *folder ? folder : "/tmp") + "/pdrop2-check-signature.XXXXXX";
+    ok_ = ::mkdtemp(&path_[0]) != nullptr;
+  }
+  ~ScratchFolder() {
+    if (ok_) ::rmdir(path_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
 };
 
 struct ToolRun {
@@ -133,7 +160,70 @@ std::string SignerName(const std::string& output) {
   return Unescape(name.substr(0, name.find('/')));
 }
 
-void VerifySignature(ScratchFile& file, const std::string& roots, InstallerAnswer& answer) {
+struct OpenSslFree {
+  void operator()(PKCS7* p) const { PKCS7_free(p); }
+  void operator()(X509_STORE* p) const { X509_STORE_free(p); }
+  void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
+  void operator()(STACK_OF(X509) * p) const { sk_X509_free(p); }
+};
+template <typename T>
+using OpenSslPointer = std::unique_ptr<T, OpenSslFree>;
+
+// The SHA-256 of each key's DER SubjectPublicKeyInfo along the chain from the signer of
+// the PKCS #7 blob `der` to one of `roots` (empty: the system's), as the program's pins
+// name them; empty with a reason when no such chain is found.
+std::vector<std::string> ChainKeyHashes(const std::string& der, const std::string& roots, std::string& problem) {
+  std::vector<std::string> hashes;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(der.data());
+  const OpenSslPointer<PKCS7> signature(d2i_PKCS7(nullptr, &bytes, static_cast<long>(der.size())));
+  const OpenSslPointer<STACK_OF(X509)> signers(
+      signature && PKCS7_type_is_signed(signature.get()) ? PKCS7_get0_signers(signature.get(), nullptr, 0) : nullptr);
+  const OpenSslPointer<X509_STORE> store(X509_STORE_new());
+  const OpenSslPointer<X509_STORE_CTX> context(X509_STORE_CTX_new());
+  const bool rootsLoaded = store && (roots.empty() ? X509_STORE_set_default_paths(store.get())
+                                                   : X509_STORE_load_file(store.get(), roots.c_str())) == 1;
+  if (!signers || sk_X509_num(signers.get()) < 1 || !rootsLoaded || !context ||
+      X509_STORE_CTX_init(context.get(), store.get(), sk_X509_value(signers.get(), 0),
+                          signature->d.sign->cert) != 1) {
+    problem = "its signer's chain cannot be read here";
+    return hashes;
+  }
+  // Only the chain is wanted here: osslsigncode has judged the signature, and a time
+  // stamp keeps one valid after its certificate expires.
+  X509_VERIFY_PARAM_set_flags(X509_STORE_CTX_get0_param(context.get()), X509_V_FLAG_NO_CHECK_TIME);
+  if (X509_verify_cert(context.get()) != 1) {
+    problem = "its signer's chain does not lead to a trusted root";
+    return hashes;
+  }
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context.get());
+  for (int i = 0; i < sk_X509_num(chain); ++i) {
+    unsigned char* key = nullptr;
+    const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(sk_X509_value(chain, i)), &key);
+    if (length > 0) hashes.push_back(platform::Sha256(std::string(reinterpret_cast<char*>(key), length)));
+    OPENSSL_free(key);
+  }
+  return hashes;
+}
+
+// Why the program would refuse the signer for the publisher's pins; empty when it would not.
+std::string PinProblemOf(const ScratchFile& file, const std::string& roots, const install::Publisher& publisher) {
+  if (publisher.pinsUsable && publisher.pins.empty()) return std::string();  // the name alone decides
+  const ScratchFolder folder;
+  if (!folder.ok()) return "no scratch folder for its signature";
+  const std::string extracted = folder.path() + "/signature.p7";  // the tool writes only a new file
+  const ToolRun run = RunTool({"osslsigncode", "extract-signature", "-in", file.path(), "-out", extracted});
+  const FetchResult signature = ReadLocalFile(extracted);
+  ::unlink(extracted.c_str());
+  std::string problem;
+  const std::vector<std::string> hashes =
+      run.exitCode == 0 && signature.status == 200 ? ChainKeyHashes(signature.body, roots, problem)
+                                                   : std::vector<std::string>();
+  if (hashes.empty()) return problem.empty() ? "its signature cannot be read here" : problem;
+  return install::PinProblem(publisher, hashes);
+}
+
+void VerifySignature(ScratchFile& file, const std::string& roots, const install::Publisher& expected,
+                     InstallerAnswer& answer) {
   const std::string tableProblem = install::CertificateTableProblem(file);
   std::vector<std::string> command = {"osslsigncode", "verify", "-in", file.path()};
   if (!roots.empty()) command.insert(command.end(), {"-CAfile", roots});
@@ -143,7 +233,7 @@ void VerifySignature(ScratchFile& file, const std::string& roots, InstallerAnswe
     return;
   }
   answer.signer = SignerName(run.output);
-  const std::string publisher = GbkRunToConsole(build::kPublisher);
+  const std::string publisher = GbkRunToConsole(expected.name);
   if (!tableProblem.empty()) {
     answer.problem = tableProblem;
   } else if (run.exitCode != 0) {
@@ -151,13 +241,15 @@ void VerifySignature(ScratchFile& file, const std::string& roots, InstallerAnswe
   } else if (answer.signer != publisher) {
     answer.problem = "the signer is not " + publisher;
   } else {
-    answer.signedByPublisher = true;
+    answer.problem = PinProblemOf(file, roots, expected);
+    answer.signedByPublisher = answer.problem.empty();
   }
 }
 
 }  // namespace
 
-InstallerAnswer FetchInstaller(const std::string& address, const std::string& roots) {
+InstallerAnswer FetchInstaller(const std::string& address, const std::string& roots,
+                               const install::Publisher& publisher) {
   InstallerAnswer answer;
   ScratchFile file;
   if (!file.ok()) {
@@ -169,7 +261,7 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string& ro
   // The program runs only an installer that arrived whole.
   if (answer.fetch.cutShort) answer.fetch.status = 0;
   answer.size = file.Kept();
-  if (answer.fetch.status == 200 && !answer.tooLarge) VerifySignature(file, roots, answer);
+  if (answer.fetch.status == 200 && !answer.tooLarge) VerifySignature(file, roots, publisher, answer);
   return answer;
 }
 

@@ -49,7 +49,7 @@ uint64_t FileSize(const std::wstring& path) {
 
 }  // namespace
 
-InstallerAnswer FetchInstaller(const std::string& address, const std::string&) {
+InstallerAnswer FetchInstaller(const std::string& address, const std::string&, const install::Publisher& publisher) {
   InstallerAnswer answer;
   ScratchFile file;
   if (file.path().empty()) {
@@ -73,9 +73,9 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string&) {
   answer.size = FileSize(file.path());
   platform::FileHandle held;
   std::string reason;
-  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), install::BuildPublisher(), held, &reason);
+  answer.signedByPublisher = install::OpenVerifiedProgram(file.path(), publisher, held, &reason);
   if (answer.signedByPublisher) {
-    answer.signer = build::kPublisher;
+    answer.signer = publisher.name;
   } else {
     answer.problem = reason;
   }

@@ -135,13 +135,15 @@ std::string UnknownEntrySentence(std::string_view name) {
 
 ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value) {
   ValueFaults faults;
-  switch (RoleOf(key)) {
-    case ValueRole::kPicture: CheckPictureAddress(value, faults); break;
-    case ValueRole::kWebAddress: CheckWebAddress(value, faults); break;
-    case ValueRole::kColor: CheckColor(value, faults); break;
-    case ValueRole::kTemplate: CheckTemplate(value, TemplateArgumentsOf(key), faults); break;
-    case ValueRole::kInteger: CheckInteger(value, faults); break;
-    case ValueRole::kText: break;
+  switch (key.role) {
+    case config::UiRole::kPicture: CheckPictureAddress(value, faults); break;
+    case config::UiRole::kWebAddress: CheckWebAddress(value, faults); break;
+    case config::UiRole::kColor: CheckColor(value, faults); break;
+    case config::UiRole::kRateTemplate:
+    case config::UiRole::kTitleTemplate: CheckTemplate(value, TemplateArgumentsOf(key.role), faults); break;
+    case config::UiRole::kInteger: CheckInteger(value, faults); break;
+    case config::UiRole::kText:
+    case config::UiRole::kUnfetchedPicture: break;
   }
   return faults;
 }

@@ -80,9 +80,11 @@ std::optional<std::string_view> Configuration::FindForceEntry(std::string_view n
   return std::nullopt;
 }
 
-std::string Configuration::InstallerUrl() const {
+std::string Configuration::InstallerUrl() const { return InstallerUrlOr(endpoints::DefaultInstallerUrl()); }
+
+std::string Configuration::InstallerUrlOr(std::string builtIn) const {
   const std::optional<std::string_view> url = FindForceEntry(kInstallerUrlEntry);
-  return url ? std::string(*url) : endpoints::DefaultInstallerUrl();
+  return url ? std::string(*url) : builtIn;
 }
 
 bool Configuration::IsLatest(const std::string& installedVersion) const {

@@ -37,6 +37,7 @@ class Configuration {
   std::optional<std::string_view> FindForceEntry(std::string_view name) const;
 
   std::string InstallerUrl() const;  // entry "url", else the built-in address
+  std::string InstallerUrlOr(std::string builtIn) const;  // entry "url", else `builtIn`
   bool IsLatest(const std::string& installedVersion) const;
   int32_t ForceLevel(const std::string& installedVersion) const;
   bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1
@@ -96,55 +97,76 @@ class Configuration {
   void SetForceEntry(const std::string& name, const std::string& value);
 };
 
-// A key of section "ui" and the field it feeds, a text or an integer.
+// What the program does with a value of section "ui". It stands beside each key, so the
+// check judges every key by its use and a new key cannot go unchecked.
+enum class UiRole : uint8_t {
+  kText,               // shown as it is
+  kInteger,            // a place or a size, in 96-DPI pixels
+  kPicture,            // an address the window fetches and decodes
+  kUnfetchedPicture,   // names a picture that nothing fetches
+  kWebAddress,         // an address the browser opens
+  kColor,              // "#RRGGBB" (ColorFromText)
+  kRateTemplate,       // a template given a rate text, then whole seconds left
+  kTitleTemplate,      // a template given the game's title
+};
+
+// A key of section "ui", its role and the field it feeds, a text or an integer.
 struct UiKey {
   const char* name;
+  UiRole role;
   std::string Configuration::*text;  // nullptr for an integer key
   int32_t Configuration::*integer;   // nullptr for a text key
 };
 
+constexpr UiKey TextKey(const char* name, std::string Configuration::*field, UiRole role) {
+  return {name, role, field, nullptr};
+}
+constexpr UiKey IntegerKey(const char* name, int32_t Configuration::*field) {
+  return {name, UiRole::kInteger, nullptr, field};
+}
+
 // Every key of section "ui", in the order of the fields. The reads are independent of
 // each other, so their order has no effect.
 inline constexpr UiKey kUiKeys[] = {
-    {"headerImg", &Configuration::headerImg, nullptr},
-    {"headerurl", &Configuration::headerurl, nullptr},
-    {"backgroundImg", &Configuration::backgroundImg, nullptr},
-    {"backgroundMask", &Configuration::backgroundMask, nullptr},
-    {"closeImg", &Configuration::closeImg, nullptr},
-    {"minimizeImg", &Configuration::minimizeImg, nullptr},
-    {"cancel", &Configuration::cancel, nullptr},
-    {"progress", &Configuration::progress, nullptr},
-    {"caption", &Configuration::caption, nullptr},
-    {"webLink1URL", &Configuration::webLink1URL, nullptr},
-    {"webLink1Text", &Configuration::webLink1Text, nullptr},
-    {"webLink1Color", &Configuration::webLink1Color, nullptr},
-    {"webLink2URL", &Configuration::webLink2URL, nullptr},
-    {"webLink2Text", &Configuration::webLink2Text, nullptr},
-    {"webLink2Color", &Configuration::webLink2Color, nullptr},
-    {"descriptionColor", &Configuration::descriptionColor, nullptr},
-    {"CaptionColor", &Configuration::CaptionColor, nullptr},
-    {"ProgressColor", &Configuration::ProgressColor, nullptr},
-    {"description", &Configuration::description, nullptr},
-    {"gameTitle", &Configuration::gameTitle, nullptr},
-    {"failureText", &Configuration::failureText, nullptr},
-    {"imgHeaderX", nullptr, &Configuration::imgHeaderX},
-    {"imgHeaderY", nullptr, &Configuration::imgHeaderY},
-    {"imgCloseX", nullptr, &Configuration::imgCloseX},
-    {"imgCloseY", nullptr, &Configuration::imgCloseY},
-    {"captionX", nullptr, &Configuration::captionX},
-    {"captionY", nullptr, &Configuration::captionY},
-    {"webLink1X", nullptr, &Configuration::webLink1X},
-    {"webLink1Y", nullptr, &Configuration::webLink1Y},
-    {"webLink2X", nullptr, &Configuration::webLink2X},
-    {"webLink2Y", nullptr, &Configuration::webLink2Y},
-    {"closeX", nullptr, &Configuration::closeX},
-    {"closeY", nullptr, &Configuration::closeY},
-    {"closeW", nullptr, &Configuration::closeW},
-    {"closeH", nullptr, &Configuration::closeH},
-    {"minimizeX", nullptr, &Configuration::minimizeX},
-    {"minimizeY", nullptr, &Configuration::minimizeY},
-    {"minimizeW", nullptr, &Configuration::minimizeW},
-    {"minimizeH", nullptr, &Configuration::minimizeH},
+    TextKey("headerImg", &Configuration::headerImg, UiRole::kPicture),
+    TextKey("headerurl", &Configuration::headerurl, UiRole::kWebAddress),
+    TextKey("backgroundImg", &Configuration::backgroundImg, UiRole::kPicture),
+    TextKey("backgroundMask", &Configuration::backgroundMask, UiRole::kUnfetchedPicture),
+    TextKey("closeImg", &Configuration::closeImg, UiRole::kPicture),
+    TextKey("minimizeImg", &Configuration::minimizeImg, UiRole::kUnfetchedPicture),
+    TextKey("cancel", &Configuration::cancel, UiRole::kText),
+    TextKey("progress", &Configuration::progress, UiRole::kRateTemplate),
+    TextKey("caption", &Configuration::caption, UiRole::kText),
+    TextKey("webLink1URL", &Configuration::webLink1URL, UiRole::kWebAddress),
+    TextKey("webLink1Text", &Configuration::webLink1Text, UiRole::kText),
+    TextKey("webLink1Color", &Configuration::webLink1Color, UiRole::kColor),
+    TextKey("webLink2URL", &Configuration::webLink2URL, UiRole::kWebAddress),
+    TextKey("webLink2Text", &Configuration::webLink2Text, UiRole::kText),
+    TextKey("webLink2Color", &Configuration::webLink2Color, UiRole::kColor),
+    TextKey("descriptionColor", &Configuration::descriptionColor, UiRole::kColor),
+    TextKey("CaptionColor", &Configuration::CaptionColor, UiRole::kColor),
+    TextKey("ProgressColor", &Configuration::ProgressColor, UiRole::kColor),
+    TextKey("description", &Configuration::description, UiRole::kTitleTemplate),
+    TextKey("gameTitle", &Configuration::gameTitle, UiRole::kText),
+    TextKey("failureText", &Configuration::failureText, UiRole::kText),
+    IntegerKey("imgHeaderX", &Configuration::imgHeaderX),
+    IntegerKey("imgHeaderY", &Configuration::imgHeaderY),
+    IntegerKey("imgCloseX", &Configuration::imgCloseX),
+    IntegerKey("imgCloseY", &Configuration::imgCloseY),
+    IntegerKey("captionX", &Configuration::captionX),
+    IntegerKey("captionY", &Configuration::captionY),
+    IntegerKey("webLink1X", &Configuration::webLink1X),
+    IntegerKey("webLink1Y", &Configuration::webLink1Y),
+    IntegerKey("webLink2X", &Configuration::webLink2X),
+    IntegerKey("webLink2Y", &Configuration::webLink2Y),
+    IntegerKey("closeX", &Configuration::closeX),
+    IntegerKey("closeY", &Configuration::closeY),
+    IntegerKey("closeW", &Configuration::closeW),
+    IntegerKey("closeH", &Configuration::closeH),
+    IntegerKey("minimizeX", &Configuration::minimizeX),
+    IntegerKey("minimizeY", &Configuration::minimizeY),
+    IntegerKey("minimizeW", &Configuration::minimizeW),
+    IntegerKey("minimizeH", &Configuration::minimizeH),
 };
 
 }  // namespace config

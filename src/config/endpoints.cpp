@@ -4,9 +4,21 @@
 
 namespace config::endpoints {
 
-std::string ConfigBaseUrl() { return std::string(build::kServer) + "/pdrop2/"; }
-std::string DefaultInstallerUrl() { return std::string(build::kServer) + "/download/dazarad.exe"; }
+namespace {
+
+constexpr char kConfigBasePath[] = "/pdrop2/";
+constexpr char kInstallerPath[] = "/download/dazarad.exe";
+constexpr char kHeaderPath[] = "/";
+
+}  // namespace
+
+std::string ConfigBaseUrl() { return std::string(build::kServer) + kConfigBasePath; }
+std::string DefaultInstallerUrl() { return std::string(build::kServer) + kInstallerPath; }
 std::string SoftwareListUrl() { return std::string(build::kServer) + "/software2.xml"; }
-std::string DefaultHeaderUrl() { return std::string(build::kServer) + "/"; }
+std::string DefaultHeaderUrl() { return std::string(build::kServer) + kHeaderPath; }
+
+std::string ConfigBaseUrlOf(std::string_view server) { return std::string(server) + kConfigBasePath; }
+std::string DefaultInstallerUrlOf(std::string_view server) { return std::string(server) + kInstallerPath; }
+std::string DefaultHeaderUrlOf(std::string_view server) { return std::string(server) + kHeaderPath; }
 
 }  // namespace config::endpoints

@@ -7,8 +7,12 @@
 namespace config {
 
 std::string ConfigBaseFor(const std::vector<std::string>& arguments) {
+  return ConfigBaseFor(arguments, endpoints::ConfigBaseUrl());
+}
+
+std::string ConfigBaseFor(const std::vector<std::string>& arguments, const std::string& builtIn) {
   if (!arguments.empty() && arguments[0].compare(0, 7, "http://") == 0) return arguments[0];
-  return endpoints::ConfigBaseUrl();
+  return builtIn;
 }
 
 std::string GeneralConfigName() { return "pdrop.dat"; }

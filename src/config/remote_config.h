@@ -10,8 +10,9 @@
 namespace config {
 
 // The first argument when it begins with "http://" (letter case included), used as it is;
-// otherwise the built-in base address.
+// otherwise the built-in base address (`builtIn`, by default the build's).
 std::string ConfigBaseFor(const std::vector<std::string>& arguments);
+std::string ConfigBaseFor(const std::vector<std::string>& arguments, const std::string& builtIn);
 
 // The address of the file `name` below a base address: appended without adding a
 // separator, and the base is never formatted.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "net/redirect_rule.h"
 #include "net/resume.h"
 #include "net/transfer_watchdog_win.h"
 #include "net/url_escape.h"
@@ -54,10 +55,8 @@ bool CrackWebAddress(const std::string& url, WebAddress& address) {
 }
 
 // WinInet would follow a redirect from https to plain http, so redirects are followed here
-// instead, as the internet stack would, but only to http or https and never from https
-// back to http.
+// instead, by the rule of net/redirect_rule.h.
 constexpr DWORD kOwnRedirectFlags = INTERNET_FLAG_NO_AUTO_REDIRECT;
-constexpr int kMaxRedirects = 10;
 
 // WinInet answers a web server's request for a logon (an intranet name a redirect led to)
 // with our own identity, elevated; this option stops that and leaves a proxy's request
@@ -99,20 +98,22 @@ std::string QueryText(const TransferWatchdog& watchdog, DWORD field) {
 }
 
 bool IsRedirect(const TransferWatchdog& watchdog) {
-  const std::string status = QueryText(watchdog, HTTP_QUERY_STATUS_CODE);
-  return status == "301" || status == "302" || status == "303" || status == "307" || status == "308";
+  int64_t status = 0;
+  return ParseDecimal(QueryText(watchdog, HTTP_QUERY_STATUS_CODE), status) && IsRedirectStatus(status);
 }
 
-// Where a redirect to `location` sends the request next, resolved against `url`. False
-// for a place the program may not go: another scheme than http or https, or plain http
-// after https.
-bool RedirectTarget(const std::string& location, std::string& url, WebAddress& address) {
+Scheme SchemeOf(const WebAddress& address) { return address.secure ? Scheme::kHttps : Scheme::kHttp; }
+
+// Where the redirect number `redirects` to `location` sends the request next, resolved
+// against `url`. False for a place the program may not go (JudgeRedirect).
+bool RedirectTarget(const std::string& location, int redirects, std::string& url, WebAddress& address) {
   std::string combined(INTERNET_MAX_URL_LENGTH + 1, '\0');
   DWORD length = static_cast<DWORD>(combined.size());
   if (!WinInet().combineUrl(url.c_str(), location.c_str(), &combined[0], &length, ICU_NO_ENCODE)) return false;
   combined.resize(length);
   WebAddress next;
-  if (!CrackWebAddress(combined, next) || (address.secure && !next.secure)) return false;
+  const Scheme to = CrackWebAddress(combined, next) ? SchemeOf(next) : Scheme::kOther;
+  if (JudgeRedirect(SchemeOf(address), to, redirects) != RedirectRefusal::kNone) return false;
   url = std::move(combined);
   address = std::move(next);
   return true;
@@ -134,7 +135,7 @@ bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, const
     // A redirect without a place to go is an answer like any other.
     const std::string location = EscapeNonAsciiBytes(QueryText(watchdog, HTTP_QUERY_LOCATION));
     if (location.empty()) return true;
-    if (redirects == kMaxRedirects || !RedirectTarget(location, url, address)) return false;
+    if (!RedirectTarget(location, redirects, url, address)) return false;
   }
 }
 

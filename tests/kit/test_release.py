@@ -11,6 +11,7 @@ import unittest
 from pathlib import Path
 
 from kit import ENV, ROOT, PublisherFolder, release, settings_module, sign_config, version_strings
+from timestamp_server import TimestampServer, make_authority
 
 
 class Settings(unittest.TestCase):
@@ -151,6 +152,56 @@ class Release(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn("verifying the signature failed", done.stderr)
         self.assertFalse((self.folder.path / "out" / "pdrop2.exe.sha256").exists())
+
+
+class TimeStamped(unittest.TestCase):
+    """The release time-stamped by an RFC 3161 server of the test's own on 127.0.0.1."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = PublisherFolder()
+        tsa_root = make_authority(cls.folder.path / "tsa")
+        # The roots the release verifies against: the code-signing one and the time stamp's.
+        cls.roots = cls.folder.path / "roots.pem"
+        cls.roots.write_bytes((cls.folder.signing / "ca.crt").read_bytes() + tsa_root.read_bytes())
+        cls.folder.write(verify_ca=str(cls.roots))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def release_stamped_by(self, url):
+        out = self.folder.path / "out"
+        shutil.rmtree(out, ignore_errors=True)
+        self.folder.write(timestamp_url=url)
+        # One build folder for every test: only the signing differs.
+        return run_release(ROOT, self.folder.settings, "--out", str(out), "--build-dir", str(self.folder.path / "build"))
+
+    def test_the_signature_carries_a_time_stamp_that_verifies(self):
+        server = TimestampServer(self.folder.path / "tsa")
+        self.addCleanup(server.stop)
+        done = self.release_stamped_by(server.url)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertGreaterEqual(server.queries, 1)
+        verified = subprocess.run(["osslsigncode", "verify", "-in", str(self.folder.path / "out" / "pdrop2.exe"),
+                                   "-CAfile", str(self.roots), "-TSA-CAfile", str(self.roots)],
+                                  capture_output=True, text=True)
+        self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+        self.assertIn("Timestamp Server Signature verification: ok", verified.stdout)
+        self.assertIn("Subject: /CN=Test Time-Stamp Authority", verified.stdout)
+        self.assertIn("Message digest algorithm  : SHA256", verified.stdout)
+
+    def test_a_time_stamp_server_down_or_answering_garbage_stops_the_release(self):
+        garbage = TimestampServer(self.folder.path / "tsa", garbage=True)
+        self.addCleanup(garbage.stop)
+        down = TimestampServer(self.folder.path / "tsa")
+        down.stop()  # its port now refuses connections
+        for name, url in (("garbage", garbage.url), ("down", down.url)):
+            with self.subTest(server=name):
+                done = self.release_stamped_by(url)
+                self.assertEqual(done.returncode, 1, done.stdout)
+                self.assertIn(f"the time-stamp server {url} (timestamp_url) gave no time stamp", done.stderr)
+                self.assertEqual(list((self.folder.path / "out").iterdir()), [], "nothing is left as if released")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "check/console_text.h"
 #include "check/fetch.h"
 #include "check/site.h"
+#include "net/redirect_rule.h"
 
 namespace check {
 namespace {
@@ -82,8 +83,8 @@ TEST(CheckRedirects, FollowedAsTheProgramFollowsThem) {
       {"HTTPS://a.example/x", "http://a.example/x", 0, false},
       {"http://a.example/x", "ftp://a.example/x", 0, false},
       {"http://a.example/x", "file:///c:/x", 0, false},
-      {"http://a.example/x", "http://a.example/y", kMaxRedirects - 1, true},
-      {"http://a.example/x", "http://a.example/y", kMaxRedirects, false},
+      {"http://a.example/x", "http://a.example/y", net::kMaxRedirects - 1, true},
+      {"http://a.example/x", "http://a.example/y", net::kMaxRedirects, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RedirectRefusal(c.from, c.to, c.redirects) == nullptr, c.followed) << c.from << " -> " << c.to;
