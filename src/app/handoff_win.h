@@ -18,7 +18,7 @@ inline constexpr UINT kHandOffMessage = 5108;
 
 // True when a message window of the main downloader's class exists whose program is the
 // publisher's signed main downloader; windows of other programs are passed over.
-bool IsMainDownloaderRunning();
+[[nodiscard]] bool IsMainDownloaderRunning();
 
 // Launches the installed main downloader and sends its window the hand-off message
 // with `taskCode`. Returns that window, or null when no copy is installed, its window did
@@ -54,7 +54,7 @@ class MainDownloaderFinder {
   HWND Find();
 
  private:
-  bool IsTheMainDownloader(HWND window);
+  [[nodiscard]] bool IsTheMainDownloader(HWND window);
   DWORD startedProcessId_;
   std::vector<HWND> passedOver_;
 };

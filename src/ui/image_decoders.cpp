@@ -3,8 +3,6 @@
 #include "ui/jpeg_decoder.h"
 #include "ui/png_decoder.h"
 
-ImageDecoderList imageDecoders;
-
 namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
