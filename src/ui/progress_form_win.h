@@ -60,10 +60,13 @@ class ProgressForm {
   [[nodiscard]] bool workStarted() const { return workerStarted_; }
 
  private:
+  // Messages, each handed to the member that answers it.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  [[nodiscard]] bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnMoved();
+  void OnDestroyed();
 
+  // Construction, layout and scale.
   void BuildWindow();
   void CreateProgressBar();
   void StyleLabels();
@@ -72,14 +75,17 @@ class ProgressForm {
   void FetchPictures(net::TimeBudget& fetchBudget, const ImageDecoderList& decoders);
   void LayoutControls();
   void FitProgressLabel();
-  ui::Size TextSize(const LabelStyle& label) const;
   void OnDpiChanged(int32_t dpi, const RECT& suggested);
   [[nodiscard]] bool ScaledSize(int32_t dpi, SIZE& size) const;
 
+  // Painting and measuring text.
+  ui::Size TextSize(const LabelStyle& label) const;
   void Paint();
   void PaintContents(HDC dc, const RECT& dirty) const;
   void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
 
+  // Mouse and keyboard.
+  [[nodiscard]] bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam);
   ui::WindowControl HitTest(POINT client) const;
   ui::WindowControl PressTarget(POINT client) const;
   void OnButtonDown(POINT client, bool leftButton);
@@ -87,11 +93,13 @@ class ProgressForm {
   [[nodiscard]] bool OnSetCursor();
   void Click(ui::WindowControl control);
   void BeginDrag();
+  [[nodiscard]] bool OnKeyDown(WPARAM key);
 
-  void OnMoved();
-  void OnDestroyed();
+  // Closing: the cancel question, and the closes that need none.
   void OnClose(WPARAM wParam);
   void ConfirmCancel();
+
+  // The work the window shows.
   // The game's own title from its file, else the build's.
   const char* GameTitle() const;
   // The description line while nothing has failed.
@@ -101,7 +109,6 @@ class ProgressForm {
   void OnDownloadState(WPARAM state);
   [[nodiscard]] bool OnWorkFailed(LPARAM token);
   void TryAgain();
-  [[nodiscard]] bool OnKeyDown(WPARAM key);
 
   Application& application_;
   std::unique_ptr<Configuration> config_;
