@@ -19,7 +19,7 @@ inline constexpr UINT kHandOffMessage = 5108;
 
 // True when a message window of the main downloader's class exists whose program is the
 // publisher's signed main downloader; windows of other programs are passed over.
-bool IsMainDownloaderRunning();
+[[nodiscard]] bool IsMainDownloaderRunning();
 
 // Launches the installed main downloader and sends its window the hand-off message
 // with `taskCode`. Returns that window, or null when no copy is installed, its window did

@@ -24,12 +24,12 @@ struct LaunchDecision {
   bool uninstallFirst = false;  // remove the old copy (if one is found) before the window
 };
 
-LaunchDecision DecideLaunch(const LaunchFacts& facts);
+[[nodiscard]] LaunchDecision DecideLaunch(const LaunchFacts& facts);
 
 // True when some argument is `prefix` + name with prefix "-" or "/", the name compared by
 // `equalNoCase` (the platform's locale-aware comparison); "testui=1" or a bare "testui"
 // is not a switch.
 using TextEqualNoCase = bool (*)(std::string_view, std::string_view);
-bool HasSwitch(const std::vector<std::string>& args, std::string_view name, TextEqualNoCase equalNoCase);
+[[nodiscard]] bool HasSwitch(const std::vector<std::string>& args, std::string_view name, TextEqualNoCase equalNoCase);
 
 }  // namespace app

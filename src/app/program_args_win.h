@@ -11,6 +11,6 @@ std::vector<std::string> ProgramArguments();
 
 // Locale-aware, case-insensitive equality in the user's default locale, as the
 // command-line switch test compares.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace app

@@ -12,7 +12,7 @@ class SingleRun {
   explicit SingleRun(int gameNumber);
 
   // False when another run of the same game holds the claim.
-  bool first() const { return first_; }
+  [[nodiscard]] bool first() const { return first_; }
 
  private:
   platform::KernelHandle claim_;

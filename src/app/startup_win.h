@@ -1,26 +1,32 @@
-// Start-up's launch decision: load the configuration, look at the installed copy and
-// either hand the task over at once (the quiet path, which ends the process) or prepare
-// the install path.
+// Start-up before the window: load the configuration, find the installed copy, and choose
+// between handing the task over at once (the quiet path) and installing.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/launch_decision.h"
 #include "config/config_keys.h"
 #include "config/configuration.h"
-#include "install/staging/staging_folder_win.h"
+#include "install/copy/lookup_win.h"
 #include "net/transfer_watch.h"
 
 namespace app {
 
-// Returns the configuration for the install path, after removing the old copy when the
-// configuration demands it; its fetches use `fetchBudget`, and only files that `trusted`
-// accepts are loaded. The uninstaller's working folder is made into `uninstallerFolder`,
-// to be kept until the program ends. On the quiet path it does not return: the task is
-// handed over and the process ends with exit code 0.
-std::unique_ptr<config::Configuration> DecideLaunchPath(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
-                                                const config::signed_config::TrustedKeys& trusted,
-                                                std::unique_ptr<install::StagingFolder>& uninstallerFolder);
+// What start-up found before it chooses a path.
+struct StartupFindings {
+  std::unique_ptr<config::Configuration> config;
+  // Checked once and held: the quiet path starts exactly the file whose version was read.
+  install::InstalledCopy copy;
+};
+
+// Loads the configuration (its fetches within `fetchBudget`, only files that `trusted`
+// accepts, each refusal a line in the run log) and finds the installed copy.
+StartupFindings LoadConfigurationAndFindCopy(const std::vector<std::string>& args, net::TimeBudget& fetchBudget,
+                                             const config::signed_config::TrustedKeys& trusted);
+
+// The path that what start-up found and the arguments choose.
+[[nodiscard]] LaunchDecision ChooseLaunchPath(const StartupFindings& found, const std::vector<std::string>& args);
 
 }  // namespace app

@@ -10,7 +10,12 @@ namespace {
 
 // Stops the transfer once the body has passed the limit, keeping its status, so that a
 // body too large for the program shows as one.
-bool WithinLimit(int32_t, int32_t received, uint32_t, int32_t) { return static_cast<size_t>(received) < kMaxFetchBytes; }
+class LimitWatch final : public net::ProgressReceiver {
+ public:
+  bool OnProgress(int32_t, int32_t received, uint32_t, int32_t) override {
+    return static_cast<size_t>(received) < kMaxFetchBytes;
+  }
+};
 
 }  // namespace
 
@@ -18,9 +23,10 @@ FetchResult HttpFetch(const std::string& address) {
   FetchResult result;
   net::TimeBudget time(kFetchDeadlineMs);
   const ULONGLONG started = ::GetTickCount64();
-  // The engine's own limit lies a chunk further, so the callback stops the transfer first.
+  // The engine's own limit lies a chunk further, so the watch stops the transfer first.
   const net::FetchLimits limits{static_cast<int64_t>(kMaxFetchBytes + net::kChunkSize), &time};
-  result.status = net::HttpGet(address, result.body, limits, WithinLimit);
+  LimitWatch withinLimit;
+  result.status = net::HttpGet(address, result.body, limits, &withinLimit);
   const uint64_t elapsed = ::GetTickCount64() - started;
   if (result.body.size() >= kMaxFetchBytes) {
     result.body.resize(kMaxFetchBytes);

@@ -34,12 +34,17 @@ class ScratchFile {
 };
 
 // How much of the body arrived, for the report.
-int64_t* tracked = nullptr;  // the check fetches one installer at a time
+class ArrivalCount final : public net::ProgressReceiver {
+ public:
+  bool OnProgress(int32_t, int32_t received, uint32_t, int32_t) override {
+    received_ = received;
+    return true;
+  }
+  int64_t received() const { return received_; }
 
-bool Track(int32_t, int32_t received, uint32_t, int32_t) {
-  *tracked = received;
-  return true;
-}
+ private:
+  int64_t received_ = 0;
+};
 
 uint64_t FileSize(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -56,17 +61,15 @@ InstallerAnswer FetchInstaller(const std::string& address, const std::string&, c
     answer.fetch.failure = "no scratch file for the download";
     return answer;
   }
-  int64_t received = 0;
-  tracked = &received;
+  ArrivalCount arrived;
   const ULONGLONG started = ::GetTickCount64();
   // The engine says itself when it refused a body past the limit, announced or not:
   // such a refusal may come before a byte is read.
   answer.fetch.status =
-      net::HttpDownload(address, file.path(), {build::kMaxInstallerBytes, nullptr}, Track, &answer.tooLarge);
-  tracked = nullptr;
+      net::HttpDownload(address, file.path(), {build::kMaxInstallerBytes, nullptr}, &arrived, &answer.tooLarge);
   answer.fetch.elapsedMs = ::GetTickCount64() - started;
   if (answer.fetch.status != 200) {
-    answer.size = static_cast<uint64_t>(received);
+    answer.size = static_cast<uint64_t>(arrived.received());
     if (answer.fetch.status == 0) answer.fetch.failure = "no answer from the server, or the transfer was given up";
     return answer;
   }

@@ -113,8 +113,8 @@ TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink&
       break;
     }
     result.received += static_cast<int64_t>(count);
-    if (options.callback &&
-        !options.callback(total, AsCallbackCount(held + result.received), startTick, resumedFrom)) {
+    if (options.progress &&
+        !options.progress->OnProgress(total, AsCallbackCount(held + result.received), startTick, resumedFrom)) {
       result.stopped = true;
       break;
     }

@@ -12,10 +12,18 @@
 
 namespace net {
 
-// total (the whole file's length, or 0 when unknown), bytes of it held so far, start tick
-// in ms, and how many of those bytes were held before this transfer began (0 unless it
-// continues an earlier one); true to go on.
-using ProgressCallback = bool (*)(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom);
+// Told of each chunk as it arrives, by an object of the caller's, so that what it shows
+// or counts lives with it.
+class ProgressReceiver {
+ public:
+  // total (the whole file's length, or 0 when unknown), bytes of it held so far, start
+  // tick in ms, and how many of those bytes were held before this transfer began (0
+  // unless it continues an earlier one); true to go on.
+  virtual bool OnProgress(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom) = 0;
+
+ protected:
+  ~ProgressReceiver() = default;
+};
 
 // Each read asks for this many bytes.
 inline constexpr size_t kChunkSize = 16184;
@@ -68,7 +76,7 @@ class StringSink final : public ByteSink {
 
 struct TransferOptions {
   std::vector<std::string>* headerLines = nullptr;  // receives the head's lines
-  ProgressCallback callback = nullptr;              // after each chunk; may stop the transfer
+  ProgressReceiver* progress = nullptr;             // after each chunk; may stop the transfer
   // A longer body, announced or received, is refused: nothing past it is read.
   int64_t maxBodyBytes = std::numeric_limits<int64_t>::max();
   PaceClock* clock = nullptr;                       // paces the reads; none: no pacing
@@ -79,7 +87,7 @@ struct TransferResult {
   int32_t status = 0;         // HTTP status code, 0 when the response has none
   int64_t announced = -1;     // Content-Length, -1 when absent or not a number
   int64_t received = 0;       // body bytes delivered to the sink
-  bool stopped = false;       // the callback asked to stop
+  bool stopped = false;       // the progress receiver asked to stop
   bool readFailed = false;    // the body ended by a failed read
   bool sinkFailed = false;    // the sink could not keep a chunk
   bool tooLarge = false;      // the body is longer than the transfer may take
@@ -100,9 +108,9 @@ bool ParseDecimal(const std::string& text, int64_t& value);
 std::vector<std::string> SplitHeaderLines(const std::string& head);
 
 // Examines the head and reads the whole body into `sink`, whatever the status unless a
-// gate says otherwise: each chunk is appended and reported to the callback (which may stop
-// the transfer after it), and the reads keep to the chunk schedule. The body limit and the
-// callback's counts take in the bytes held before a body that continues them.
+// gate says otherwise: each chunk is appended and reported to the progress receiver (which
+// may stop the transfer after it), and the reads keep to the chunk schedule. The body
+// limit and the receiver's counts take in the bytes held before a body that continues them.
 TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
                            const TransferOptions& options);
 

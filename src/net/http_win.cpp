@@ -206,7 +206,7 @@ struct RequestExtras {
 // Opens `url` and runs the transfer into `sink`. A transfer that was not allowed to
 // start (not http or https, no time left) or that the watchdog gave up has status 0.
 TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimits& limits,
-                        ProgressCallback callback, std::vector<std::string>* headerLines,
+                        ProgressReceiver* progress, std::vector<std::string>* headerLines,
                         const RequestExtras& extras = {}) {
   const WinInetApi& api = WinInet();
   const std::string ascii = EscapeNonAsciiBytes(url);
@@ -226,7 +226,7 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;
-      result = RunTransfer(response, startTick, sink, {headerLines, callback, limits.maxBodyBytes, &clock, extras.gate});
+      result = RunTransfer(response, startTick, sink, {headerLines, progress, limits.maxBodyBytes, &clock, extras.gate});
     }
     if (watchdog.gaveUp()) result.status = 0;
   }
@@ -281,10 +281,10 @@ class PartialFileSink final : public ByteSink, public HeadGate {
 
 }  // namespace
 
-int32_t HttpGet(const std::string& url, std::string& sink, const FetchLimits& limits, ProgressCallback callback,
+int32_t HttpGet(const std::string& url, std::string& sink, const FetchLimits& limits, ProgressReceiver* progress,
                 std::vector<std::string>* headerLines) {
   StringSink memory(sink);
-  const TransferResult result = Transfer(url, memory, limits, callback, headerLines);
+  const TransferResult result = Transfer(url, memory, limits, progress, headerLines);
   return result.tooLarge ? 0 : result.status;
 }
 
@@ -297,8 +297,8 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 }
 
 int32_t HttpDownload(const std::string& url, const std::wstring& path, const FetchLimits& limits,
-                     ProgressCallback callback, bool* tooLarge) {
-  return ResumableDownload(url, path).Fetch(limits, callback, tooLarge);
+                     ProgressReceiver* progress, bool* tooLarge) {
+  return ResumableDownload(url, path).Fetch(limits, progress, tooLarge);
 }
 
 ResumableDownload::ResumableDownload(std::string url, std::wstring path) : url_(std::move(url)), path_(std::move(path)) {}
@@ -313,7 +313,7 @@ void ResumableDownload::Discard() {
 
 // The body streams into a partial file beside the target, which replaces the target only
 // once it holds the whole body of a 200 answer, possibly continued by 206 answers.
-int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback callback, bool* tooLarge) {
+int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressReceiver* progress, bool* tooLarge) {
   if (tooLarge) *tooLarge = false;
   fileProblem_.clear();
   if (partial_.empty()) {
@@ -331,7 +331,7 @@ int32_t ResumableDownload::Fetch(const FetchLimits& limits, ProgressCallback cal
       return 0;
     }
     PartialFileSink sink(file.get(), point_);
-    result = Transfer(url_, sink, limits, callback, nullptr, {point_.Request(), &sink});
+    result = Transfer(url_, sink, limits, progress, nullptr, {point_.Request(), &sink});
     admitted = sink.admitted();
   }
   // Only an admitted body touched the file; any other answer has only its status to give.

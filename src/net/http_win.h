@@ -20,9 +20,9 @@ struct FetchLimits {
 
 // Fetches `url` (http or https only) and appends the body to `sink`, whatever the status.
 // Returns the HTTP status code, or 0 when no HTTP response was obtained or the transfer
-// was given up; a transfer the callback stopped keeps its status.
+// was given up; a transfer its progress receiver stopped keeps its status.
 int32_t HttpGet(const std::string& url, std::string& sink, const FetchLimits& limits,
-                ProgressCallback callback = nullptr, std::vector<std::string>* headerLines = nullptr);
+                ProgressReceiver* progress = nullptr, std::vector<std::string>* headerLines = nullptr);
 
 // As HttpGet, but only a complete body counts: one cut short, stopped or ended by a failed
 // read gives 0 and leaves `body` as it was. For what must be read whole, such as an INI text.
@@ -33,7 +33,7 @@ int32_t HttpGetWhole(const std::string& url, std::string& body, const FetchLimit
 // stopped, given-up or unwritable transfer returns 0; `tooLarge`, when given, tells
 // whether it was refused for a body past the limit, announced or received.
 int32_t HttpDownload(const std::string& url, const std::wstring& path, const FetchLimits& limits,
-                     ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
+                     ProgressReceiver* progress = nullptr, bool* tooLarge = nullptr);
 
 // Fetches one address into the file `path` over as many calls as it takes: what a call
 // cut short received stays in a partial file beside `path` (never `path` itself), and the
@@ -48,7 +48,7 @@ class ResumableDownload {
 
   // 200 once `path` holds the whole body; as HttpDownload otherwise (0 for a body that is
   // not yet whole or cannot be used, an answer's status where it has no body for us).
-  int32_t Fetch(const FetchLimits& limits, ProgressCallback callback = nullptr, bool* tooLarge = nullptr);
+  int32_t Fetch(const FetchLimits& limits, ProgressReceiver* progress = nullptr, bool* tooLarge = nullptr);
   // Bytes held for the next call.
   int64_t held() const { return point_.held(); }
   // Why the last call's whole body could not be put in place; empty when that was not why

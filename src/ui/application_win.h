@@ -42,7 +42,7 @@ class Application {
 
   // Brings the window of another run of this program in the session to the front, its
   // taskbar button restored. False when that run shows none (its quiet path runs).
-  static bool BringOtherRunToFront();
+  [[nodiscard]] static bool BringOtherRunToFront();
 
  private:
   void CreateNativeWindow();

@@ -6,8 +6,6 @@
 
 namespace ui {
 
-ImageDecoderList imageDecoders;
-
 void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
                           ImageDecoder decoder) {
   for (const char* extension : extensions) list.push_back({extension, decoder});

@@ -24,9 +24,6 @@ struct ImageDecoderEntry {
 // Searched first to last.
 using ImageDecoderList = std::vector<ImageDecoderEntry>;
 
-// The process-wide registry, filled once at start-up by RegisterBuiltInImageDecoders.
-extern ImageDecoderList imageDecoders;
-
 // Appends one entry per extension, in the order given.
 void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
                           ImageDecoder decoder);
@@ -40,8 +37,8 @@ ImageDecoder FindImageDecoder(const ImageDecoderList& list, std::string_view ext
 
 // Decodes with the extension's decoder. Without a decoder, or when it fails, returns false
 // and leaves `picture` as it was.
-bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const uint8_t* data,
-                 size_t size, PixelBuffer& picture);
+[[nodiscard]] bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const uint8_t* data,
+                               size_t size, PixelBuffer& picture);
 
 // The text from the last "." of the whole address to its end, dot included; empty when
 // the address has no dot. "http://host/skin.png?v=2" gives ".png?v=2", which no decoder

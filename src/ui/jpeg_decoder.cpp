@@ -95,6 +95,17 @@ void ChooseOutputColorSpace(jpeg_decompress_struct& cinfo) {
   }
 }
 
+// The rows top-down into the picture's pixels, up to the first that does not come.
+void ReadScanlines(jpeg_decompress_struct& cinfo, PixelBuffer& picture) {
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                              cinfo.output_width * cinfo.output_components, 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const JDIMENSION y = cinfo.output_scanline;
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
+    ConvertRow(cinfo, row[0], &picture.pixels[static_cast<size_t>(y) * cinfo.output_width]);
+  }
+}
+
 // Runs libjpeg over the whole input. Leaves by return or, on a fatal error, by the jump.
 void DecodeInto(JpegJob& job, const uint8_t* data, size_t size) {
   jpeg_decompress_struct& cinfo = job.cinfo;
@@ -117,13 +128,7 @@ void DecodeInto(JpegJob& job, const uint8_t* data, size_t size) {
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) return;
 
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              cinfo.output_width * cinfo.output_components, 1);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) return;
-    ConvertRow(cinfo, row[0], &picture.pixels[static_cast<size_t>(y) * cinfo.output_width]);
-  }
+  ReadScanlines(cinfo, picture);
   // The trailer after the last row is not read: the picture is complete without it.
 }
 

@@ -12,6 +12,6 @@ namespace ui {
 // size is acceptable. A picture damaged or cut off after its header still gives the full
 // size: the rows decoded before the damage, the rest white. No readable header, or a
 // size above kMaxImagePixels, returns false and leaves `picture` untouched.
-bool DecodeJpeg(const uint8_t* data, size_t size, PixelBuffer& picture);
+[[nodiscard]] bool DecodeJpeg(const uint8_t* data, size_t size, PixelBuffer& picture);
 
 }  // namespace ui

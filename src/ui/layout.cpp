@@ -133,7 +133,9 @@ void ApplyPictures(WindowLayout& layout, const SkinPictures& pictures) {
   }
 }
 
-void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
+// The header area, the close button, the caption and the links where the configuration's
+// position keys put them.
+void ApplyPositionKeys(WindowLayout& layout, const config::Configuration& config) {
   Rect& header = layout.headerArea;
   header.top = 28;
   ApplyPositiveLeft(header, config.imgHeaderX);
@@ -148,8 +150,11 @@ void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
   ApplyPositiveTop(layout.link1Label, config.webLink1Y);
   ApplyPositiveLeft(layout.link2Label, config.webLink2X);
   ApplyPositiveTop(layout.link2Label, config.webLink2Y);
+}
 
-  // The text block hangs under the header area, indented 5, as wide as it less 10.
+// The text block hangs under the header area, indented 5, as wide as it less 10.
+void HangTextBlockUnderHeader(WindowLayout& layout) {
+  const Rect& header = layout.headerArea;
   Rect& description = layout.descriptionLabel;
   Rect& bar = layout.progressBar;
   description.left = Saturated(static_cast<int64_t>(header.left) + 5);
@@ -161,7 +166,11 @@ void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
   SetWidth(layout.progressLabel, bar.width);
   layout.progressLabel.left = bar.left;
   layout.progressLabel.top = Saturated(bar.Bottom() + 5);
+}
 
+void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
+  ApplyPositionKeys(layout, config);
+  HangTextBlockUnderHeader(layout);
   ApplyBounds(layout.closeButton, config.closeX, config.closeY, config.closeW, config.closeH);
   ApplyBounds(layout.minimizeButton, config.minimizeX, config.minimizeY, config.minimizeW,
               config.minimizeH);

@@ -26,7 +26,9 @@ struct Rect {
 
   int64_t Right() const { return static_cast<int64_t>(left) + width; }
   int64_t Bottom() const { return static_cast<int64_t>(top) + height; }
-  bool Contains(int32_t x, int32_t y) const { return x >= left && x < Right() && y >= top && y < Bottom(); }
+  [[nodiscard]] bool Contains(int32_t x, int32_t y) const {
+    return x >= left && x < Right() && y >= top && y < Bottom();
+  }
 };
 
 // A rectangle by its four edges, as the platform's drawing calls take it. The far edges
@@ -113,10 +115,10 @@ WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y);
 
 // Whether the control shows the hand cursor: the hot spots and both links always (a link
 // without an address too), the header area only when it has an address to open.
-bool ShowsHandCursor(WindowControl control, const config::Configuration& config);
+[[nodiscard]] bool ShowsHandCursor(WindowControl control, const config::Configuration& config);
 
 // The close area of the configuration, all four bounds inclusive: closeX <= x <=
 // closeX + closeW and closeY <= y <= closeY + closeH, each bound times the scale.
-bool IsInCloseArea(const config::Configuration& config, int32_t x, int32_t y, int32_t dpi = kBaseDpi);
+[[nodiscard]] bool IsInCloseArea(const config::Configuration& config, int32_t x, int32_t y, int32_t dpi = kBaseDpi);
 
 }  // namespace ui

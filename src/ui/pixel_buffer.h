@@ -23,7 +23,7 @@ struct PixelBuffer {
   int32_t height = 0;
   std::vector<uint32_t> pixels;
 
-  bool IsEmpty() const { return width <= 0 || height <= 0; }
+  [[nodiscard]] bool IsEmpty() const { return width <= 0 || height <= 0; }
   uint32_t At(int32_t x, int32_t y) const {
     return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   }
@@ -36,7 +36,7 @@ inline constexpr uint32_t PackPixel(uint32_t red, uint32_t green, uint32_t blue)
 }
 
 // Whether a picture of the declared size may be decoded at all.
-inline bool IsAcceptableImageSize(uint64_t width, uint64_t height) {
+[[nodiscard]] inline bool IsAcceptableImageSize(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kMaxImagePixels && height <= kMaxImagePixels &&
          width * height <= kMaxImagePixels;
 }

@@ -67,6 +67,16 @@ void CompositeOverWhite(PixelBuffer& picture) {
   }
 }
 
+// Each pass over the rows, top-down, into the picture's pixels.
+void ReadRows(png_structp png, int passes, png_uint_32 width, png_uint_32 height, PixelBuffer& picture) {
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      auto* row = reinterpret_cast<png_bytep>(&picture.pixels[static_cast<size_t>(y) * width]);
+      png_read_row(png, row, nullptr);
+    }
+  }
+}
+
 // Runs libpng over the whole input. Leaves by return or, on an error, by the jump.
 void DecodeInto(PngJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return;
@@ -91,12 +101,7 @@ void DecodeInto(PngJob& job) {
   picture.height = static_cast<int32_t>(height);
   picture.pixels.assign(static_cast<size_t>(width) * height, kOpaqueWhite);
 
-  for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) {
-      auto* row = reinterpret_cast<png_bytep>(&picture.pixels[static_cast<size_t>(y) * width]);
-      png_read_row(job.png, row, nullptr);
-    }
-  }
+  ReadRows(job.png, passes, width, height, picture);
   // The chunks after the image data are not read: the picture is complete without them.
   CompositeOverWhite(picture);
   job.complete = true;

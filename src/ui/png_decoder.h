@@ -14,6 +14,6 @@ namespace ui {
 // pictures opaque. Anything unreadable (not a PNG, a size above kMaxImagePixels, damage
 // or a cut anywhere before the last row) returns false and leaves `picture` untouched:
 // a half-decoded skin picture would look broken, while none leaves the plain window.
-bool DecodePng(const uint8_t* data, size_t size, PixelBuffer& picture);
+[[nodiscard]] bool DecodePng(const uint8_t* data, size_t size, PixelBuffer& picture);
 
 }  // namespace ui

@@ -9,9 +9,12 @@
 
 #include "config/configuration.h"
 #include "net/transfer_watch.h"
+#include "platform/gdi_win.h"
 #include "platform/system_library_win.h"
 #include "ui/application_win.h"
+#include "ui/image_decoders.h"
 #include "ui/layout.h"
+#include "ui/progress_display_win.h"
 #include "ui/skin_win.h"
 #include "ui/taskbar_progress_win.h"
 
@@ -31,67 +34,89 @@ struct LabelStyle {
 inline constexpr WPARAM kEndOfWorkClose = 0x454E44;
 
 // Starts the work the window shows: at the window's first showing, and again each time
-// the player asks for another round after one failed.
-using FirstShowHandler = void (*)(const config::Configuration& config, HWND window);
+// the player asks for another round after one failed. The work reports to `display`,
+// whose window it closes at the end.
+using FirstShowHandler = void (*)(const config::Configuration& config, ProgressDisplay& display);
 
 class ProgressForm {
  public:
   // Builds the window from the configuration, fetches and applies the skin, and sets
   // the title and the header's cursor. The window is not shown yet.
-  // The pictures are fetched within what is left of `fetchBudget`.
-  ProgressForm(Application& application, std::unique_ptr<config::Configuration> config, net::TimeBudget& fetchBudget,
-               FirstShowHandler onFirstShow);
+  // The pictures are fetched within what is left of `fetchBudget` and read by `decoders`.
+  // `config` is taken over; by reference, so no caller holds an emptied pointer whose
+  // destructor the compiler would copy in.
+  ProgressForm(Application& application, std::unique_ptr<config::Configuration>&& config, net::TimeBudget& fetchBudget,
+               const ImageDecoderList& decoders, FirstShowHandler onFirstShow);
   ~ProgressForm();
   ProgressForm(const ProgressForm&) = delete;
   ProgressForm& operator=(const ProgressForm&) = delete;
 
   HWND window() const { return window_; }
   const config::Configuration& config() const { return *config_; }
+  // Where the work reports to the window.
+  ProgressDisplay& display() { return display_; }
 
   // Shows the window; its first showing starts the installer worker. False when there is
   // no window on the screen (the system refused to create or show it): nothing started.
-  bool Show();
+  [[nodiscard]] bool Show();
   // The work started, by a showing that the system reported although the window is not
   // on the screen; it then ends the program itself.
-  bool workStarted() const { return workerStarted_; }
+  [[nodiscard]] bool workStarted() const { return workerStarted_; }
 
  private:
+  // Messages, each handed to the member that answers it.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnMoved();
+  void OnDestroyed();
 
+  // Construction, layout and scale.
   void BuildWindow();
+  void CreateProgressBar();
+  void StyleLabels();
   void MakeFonts();
-  void ApplySkin(net::TimeBudget& fetchBudget);
+  void ApplySkin(net::TimeBudget& fetchBudget, const ImageDecoderList& decoders);
+  void FetchPictures(net::TimeBudget& fetchBudget, const ImageDecoderList& decoders);
   void LayoutControls();
   void FitProgressLabel();
-  ui::Size TextSize(const LabelStyle& label) const;
   void OnDpiChanged(int32_t dpi, const RECT& suggested);
-  bool ScaledSize(int32_t dpi, SIZE& size) const;
+  [[nodiscard]] bool ScaledSize(int32_t dpi, SIZE& size) const;
 
+  // Painting and measuring text.
+  ui::Size TextSize(const LabelStyle& label) const;
   void Paint();
+  void PaintContents(HDC dc, const RECT& dirty) const;
   void PaintLabel(HDC dc, const LabelStyle& label, const ui::Rect& bounds) const;
 
+  // Mouse and keyboard.
+  [[nodiscard]] bool HandleInput(UINT message, WPARAM wParam, LPARAM lParam);
   ui::WindowControl HitTest(POINT client) const;
   ui::WindowControl PressTarget(POINT client) const;
   void OnButtonDown(POINT client, bool leftButton);
   void OnLeftButtonUp(POINT client);
-  bool OnSetCursor();
+  [[nodiscard]] bool OnSetCursor();
   void Click(ui::WindowControl control);
   void BeginDrag();
+  [[nodiscard]] bool OnKeyDown(WPARAM key);
 
+  // Closing: the cancel question, and the closes that need none.
   void OnClose(WPARAM wParam);
   void ConfirmCancel();
+
+  // The work the window shows.
   // The game's own title from its file, else the build's.
   const char* GameTitle() const;
+  // The description line while nothing has failed.
+  std::string NormalDescription() const;
   void OnShown();
   void OnProgress(WPARAM value, LPARAM line);
   void OnDownloadState(WPARAM state);
-  bool OnWorkFailed(LPARAM token);
+  [[nodiscard]] bool OnWorkFailed(LPARAM token);
   void TryAgain();
-  bool OnKeyDown(WPARAM key);
 
   Application& application_;
   std::unique_ptr<config::Configuration> config_;
+  ProgressDisplay display_;
   FirstShowHandler onFirstShow_;
   platform::SystemLibrary commonControls_;
   TaskbarProgress taskbar_;
@@ -103,7 +128,7 @@ class ProgressForm {
   ui::WindowLayout layout_;
   LabelStyle captionLabel_, descriptionLabel_, progressLabel_, link1Label_, link2Label_;
   SkinBitmap headerBitmap_, backgroundBitmap_, closeBitmap_;
-  HFONT linkFont_ = nullptr, captionFont_ = nullptr, textFont_ = nullptr;
+  platform::Font linkFont_, captionFont_, textFont_;
   ui::WindowControl pressed_ = ui::WindowControl::kNone;
   bool workerStarted_ = false;
   bool confirming_ = false;  // the cancel question is open

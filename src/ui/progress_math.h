@@ -48,7 +48,7 @@ struct ProgressUpdate {
 // left to tell, and the template (the server's text) has a place for the time left that
 // cannot be filled honestly. The bar then stays at 0 and the line is the speed alone,
 // FormatSize(rate) + "/s" (such as "122.1 KB/s"), updated once per elapsed second.
-ProgressUpdate ComputeProgressUpdate(const ProgressSample& sample, const ProgressDisplayState& state,
+[[nodiscard]] ProgressUpdate ComputeProgressUpdate(const ProgressSample& sample, const ProgressDisplayState& state,
                                      std::string_view progressTemplate);
 
 }  // namespace ui

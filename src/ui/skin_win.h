@@ -8,6 +8,8 @@
 
 #include "config/vouched_pictures.h"
 #include "net/transfer_watch.h"
+#include "platform/gdi_win.h"
+#include "ui/image_decoders.h"
 #include "ui/pixel_buffer.h"
 
 namespace ui {
@@ -17,11 +19,10 @@ namespace ui {
 class SkinBitmap {
  public:
   SkinBitmap() = default;
-  ~SkinBitmap() { Reset(); }
   SkinBitmap(const SkinBitmap&) = delete;
   SkinBitmap& operator=(const SkinBitmap&) = delete;
 
-  bool IsEmpty() const { return handle_ == nullptr; }
+  [[nodiscard]] bool IsEmpty() const { return !picture_; }
   // The picture's own size, in the 96-DPI pixels the configuration counts in.
   int width() const { return width_; }
   int height() const { return height_; }
@@ -38,12 +39,10 @@ class SkinBitmap {
   void Draw(HDC dc, const RECT& area) const;
 
  private:
-  void DropShown();
-
-  HBITMAP handle_ = nullptr;
+  platform::Bitmap picture_;
   int width_ = 0;
   int height_ = 0;
-  HBITMAP shown_ = nullptr;  // null: the picture is shown at its own size
+  platform::Bitmap shown_;  // none: the picture is shown at its own size
   int shownWidth_ = 0;
   int shownHeight_ = 0;
 };
@@ -52,8 +51,8 @@ class SkinBitmap {
 // the answer is 200. True when the server answered 200, whatever the decoding gave; an
 // empty address fetches nothing. A file past kMaxSkinFileBytes is not a skin: the
 // transfer fails and nothing is decoded. A picture `vouched` refuses is as one not
-// served: false, nothing decoded, and a line in the run log.
+// served: false, nothing decoded, and a line in the run log. `decoders` read the picture.
 bool FetchSkinImage(const std::string& address, SkinBitmap& bitmap, net::TimeBudget& budget,
-                    const config::VouchedPictures& vouched);
+                    const config::VouchedPictures& vouched, const ImageDecoderList& decoders);
 
 }  // namespace ui

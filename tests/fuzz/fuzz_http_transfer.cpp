@@ -40,12 +40,18 @@ class InputConnection final : public net::Connection {
   size_t offset_ = 0;
 };
 
-int32_t lastReceived;
-bool Progress(int32_t, int32_t received, uint32_t, int32_t) {
-  if (received <= lastReceived) __builtin_trap();
-  lastReceived = received;
-  return true;
-}
+// The counts only ever rise.
+class RisingCounts final : public net::ProgressReceiver {
+ public:
+  bool OnProgress(int32_t, int32_t received, uint32_t, int32_t) override {
+    if (received <= lastReceived_) __builtin_trap();
+    lastReceived_ = received;
+    return true;
+  }
+
+ private:
+  int32_t lastReceived_ = 0;
+};
 
 }  // namespace
 
@@ -54,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string sink;
   net::StringSink memory(sink);
   std::vector<std::string> lines;
-  lastReceived = 0;
+  RisingCounts progress;
   // The limit comes from the input too, so that bodies around it are explored.
   const int64_t limit = static_cast<int64_t>(size % 70000);
-  const net::TransferResult result = net::RunTransfer(connection, 0, memory, {&lines, Progress, limit, nullptr});
+  const net::TransferResult result = net::RunTransfer(connection, 0, memory, {&lines, &progress, limit, nullptr});
   if (result.received != static_cast<int64_t>(sink.size())) __builtin_trap();
   if (result.received > limit) __builtin_trap();
   return 0;

@@ -44,15 +44,6 @@ struct Call {
   uint32_t startTick;
   int32_t resumedFrom;
 };
-std::vector<Call> calls;
-size_t stopAfterCalls = 0;  // 0: never stop
-int sleeps = 0;
-
-bool RecordingCallback(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom) {
-  calls.push_back({total, received, startTick, resumedFrom});
-  return stopAfterCalls == 0 || calls.size() < stopAfterCalls;
-}
-
 // Every read is handled instantly, so the schedule asks for a full step each time.
 class CountingClock final : public net::PaceClock {
  public:
@@ -63,6 +54,7 @@ class CountingClock final : public net::PaceClock {
     ++sleeps;
   }
   double now = 1000;
+  int sleeps = 0;
 };
 
 std::string Body(size_t size) {
@@ -71,18 +63,20 @@ std::string Body(size_t size) {
   return body;
 }
 
-class RunTransferTest : public ::testing::Test {
+// Receives the transfer's progress itself and records every call.
+class RunTransferTest : public ::testing::Test, public net::ProgressReceiver {
  protected:
-  void SetUp() override {
-    calls.clear();
-    stopAfterCalls = 0;
-    sleeps = 0;
+  bool OnProgress(int32_t total, int32_t received, uint32_t startTick, int32_t resumedFrom) override {
+    calls.push_back({total, received, startTick, resumedFrom});
+    return stopAfterCalls == 0 || calls.size() < stopAfterCalls;
   }
   net::TransferResult Run(FakeConnection& connection, std::vector<std::string>* lines = nullptr,
                           int64_t maxBodyBytes = INT64_MAX) {
     net::StringSink sink(received);
-    return net::RunTransfer(connection, 4242u, sink, {lines, RecordingCallback, maxBodyBytes, &clock});
+    return net::RunTransfer(connection, 4242u, sink, {lines, this, maxBodyBytes, &clock});
   }
+  std::vector<Call> calls;
+  size_t stopAfterCalls = 0;  // 0: never stop
   std::string received;
   CountingClock clock;
 };
@@ -104,7 +98,7 @@ TEST_F(RunTransferTest, FullChunksReportRunningTotalsWithOneStartTick) {
     EXPECT_EQ(calls[i].received, expected[i]);
     EXPECT_EQ(calls[i].startTick, 4242u);
   }
-  EXPECT_EQ(sleeps, 2) << "a pause after each chunk but the one that completes the body";
+  EXPECT_EQ(clock.sleeps, 2) << "a pause after each chunk but the one that completes the body";
   for (size_t size : connection.asked) EXPECT_EQ(size, 16184u);
 }
 
@@ -126,7 +120,7 @@ TEST_F(RunTransferTest, TotalIsZeroWhenContentLengthIsMissingOrNotANumber) {
   for (const char* length : {"", "abc", "12x", " 12", "-5"}) {
     SCOPED_TRACE(length);
     calls.clear();
-    sleeps = 0;
+    clock.sleeps = 0;
     FakeConnection connection;
     connection.contentLength = length;
     connection.body = Body(20000);
@@ -135,7 +129,7 @@ TEST_F(RunTransferTest, TotalIsZeroWhenContentLengthIsMissingOrNotANumber) {
     EXPECT_EQ(calls[0].total, 0);
     EXPECT_EQ(calls[1].total, 0);
     EXPECT_TRUE(result.Complete()) << "no announced length to fall short of";
-    EXPECT_EQ(sleeps, 2) << "without a length no chunk is known to be the last";
+    EXPECT_EQ(clock.sleeps, 2) << "without a length no chunk is known to be the last";
   }
 }
 
@@ -148,7 +142,7 @@ TEST_F(RunTransferTest, EmptyBodyCallsNothing) {
   EXPECT_EQ(result.status, 200);
   EXPECT_TRUE(result.Complete());
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(sleeps, 0);
+  EXPECT_EQ(clock.sleeps, 0);
   EXPECT_TRUE(received.empty());
 }
 
@@ -166,7 +160,7 @@ TEST_F(RunTransferTest, StopOnFirstCallbackKeepsOnlyTheFirstChunkAndTheStatus) {
   EXPECT_EQ(received, connection.body.substr(0, 16184));
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(connection.asked.size(), 1u) << "nothing read after the stop";
-  EXPECT_EQ(sleeps, 0) << "the loop is left at once";
+  EXPECT_EQ(clock.sleeps, 0) << "the loop is left at once";
 }
 
 TEST_F(RunTransferTest, FailedReadEndsTheBodyAndIsNotComplete) {
@@ -223,7 +217,7 @@ TEST_F(RunTransferTest, SinkThatCannotKeepAChunkEndsTheTransfer) {
   FakeConnection connection;
   connection.body = Body(40000);
 
-  const net::TransferResult result = net::RunTransfer(connection, 0, sink, {nullptr, RecordingCallback, INT64_MAX, &clock});
+  const net::TransferResult result = net::RunTransfer(connection, 0, sink, {nullptr, this, INT64_MAX, &clock});
 
   EXPECT_TRUE(result.sinkFailed);
   EXPECT_FALSE(result.Complete());
@@ -326,7 +320,7 @@ TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
   net::StringSink sink(received);
 
   const net::TransferResult result =
-      net::RunTransfer(connection, 7u, sink, {nullptr, RecordingCallback, INT64_MAX, &clock, &gate});
+      net::RunTransfer(connection, 7u, sink, {nullptr, this, INT64_MAX, &clock, &gate});
 
   EXPECT_EQ(gate.seen, std::make_pair(206, int64_t{20000}));
   EXPECT_EQ(gate.head, connection.head);
@@ -338,7 +332,7 @@ TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
   EXPECT_EQ(calls[0].received, 30000 + 16184);
   EXPECT_EQ(calls[1].received, 50000);
   EXPECT_EQ(calls[1].resumedFrom, 30000);
-  EXPECT_EQ(sleeps, 1) << "the answer's own length marks its last chunk, not the whole file's";
+  EXPECT_EQ(clock.sleeps, 1) << "the answer's own length marks its last chunk, not the whole file's";
 
   // The limit is the whole file's: held bytes and the rest together.
   FakeConnection again = connection;
@@ -358,7 +352,7 @@ TEST_F(RunTransferTest, RefusedBodyIsNotRead) {
   net::StringSink sink(received);
 
   const net::TransferResult result =
-      net::RunTransfer(connection, 0, sink, {nullptr, RecordingCallback, INT64_MAX, &clock, &gate});
+      net::RunTransfer(connection, 0, sink, {nullptr, this, INT64_MAX, &clock, &gate});
 
   EXPECT_TRUE(result.refused);
   EXPECT_FALSE(result.Complete());

@@ -15,24 +15,36 @@ struct Call {
   int32_t received;
   uint32_t startTick;
 };
-std::vector<Call> calls;
-bool stopOnFirstCall = false;
-
-bool Record(int32_t total, int32_t received, uint32_t startTick, int32_t) {
-  calls.push_back({total, received, startTick});
-  return !stopOnFirstCall;
-}
 
 const char kOldTarget[] = "the previous content";
 constexpr net::FetchLimits kNoLimit{INT64_MAX};
 
-class HttpTest : public ::testing::Test {
+// Receives the transfers' progress itself and records every call.
+class HttpTest : public ::testing::Test, public net::ProgressReceiver {
  protected:
   void SetUp() override {
     ASSERT_FALSE(testserver::BaseUrl().empty()) << "run under tools/wine/with-test-server";
     testserver::Reset();
-    calls.clear();
-    stopOnFirstCall = false;
+  }
+
+  bool OnProgress(int32_t total, int32_t received, uint32_t startTick, int32_t) override {
+    calls.push_back({total, received, startTick});
+    return !stopOnFirstCall;
+  }
+
+  // The callback sequence of a transfer whose pieces the network may have cut smaller
+  // than a chunk: rising counts up to the body size, one total and one start tick.
+  void ExpectProgressSequence(int32_t total, int32_t size) {
+    ASSERT_FALSE(calls.empty());
+    for (size_t i = 0; i < calls.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(calls[i].total, total);
+      EXPECT_EQ(calls[i].startTick, calls[0].startTick);
+      const int32_t before = i ? calls[i - 1].received : 0;
+      EXPECT_GT(calls[i].received, before);
+      EXPECT_LE(calls[i].received - before, 16184);
+    }
+    EXPECT_EQ(calls.back().received, size);
   }
 
   // Every download leaves at most the target itself beside the target.
@@ -49,29 +61,16 @@ class HttpTest : public ::testing::Test {
     return bytes;
   }
 
+  std::vector<Call> calls;
+  bool stopOnFirstCall = false;
   TempFolder folder;
 };
 
-// The callback sequence of a transfer whose pieces the network may have cut smaller
-// than a chunk: rising counts up to the body size, one total and one start tick.
-void ExpectProgressSequence(int32_t total, int32_t size) {
-  ASSERT_FALSE(calls.empty());
-  for (size_t i = 0; i < calls.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(calls[i].total, total);
-    EXPECT_EQ(calls[i].startTick, calls[0].startTick);
-    const int32_t before = i ? calls[i - 1].received : 0;
-    EXPECT_GT(calls[i].received, before);
-    EXPECT_LE(calls[i].received - before, 16184);
-  }
-  EXPECT_EQ(calls.back().received, size);
-}
-
 TEST_F(HttpTest, UnresolvableHostGivesZeroWithoutCallback) {
   std::string sink;
-  EXPECT_EQ(net::HttpGet("http://no-such-host.invalid/x", sink, kNoLimit, Record), 0);
+  EXPECT_EQ(net::HttpGet("http://no-such-host.invalid/x", sink, kNoLimit, this), 0);
   EXPECT_TRUE(sink.empty());
-  EXPECT_EQ(net::HttpDownload("http://no-such-host.invalid/x", Target(), kNoLimit, Record), 0);
+  EXPECT_EQ(net::HttpDownload("http://no-such-host.invalid/x", Target(), kNoLimit, this), 0);
   EXPECT_TRUE(calls.empty());
   ExpectOnlyTarget(false);
 }
@@ -92,7 +91,7 @@ TEST_F(HttpTest, ErrorStatusIsReturnedWithItsBodyAndLeavesTheTargetAlone) {
 TEST_F(HttpTest, BodyWithLengthReportsProgressAndReplacesTheTarget) {
   testserver::Route("/body", R"("size": 40000)");
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, this), 200);
   EXPECT_EQ(sink, testserver::PatternBody(40000));
   ExpectProgressSequence(40000, 40000);
   ASSERT_EQ(calls.size(), 3u) << "each read fills a whole chunk, whatever pieces the network delivers";
@@ -101,7 +100,7 @@ TEST_F(HttpTest, BodyWithLengthReportsProgressAndReplacesTheTarget) {
 
   calls.clear();
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, this), 200);
   EXPECT_EQ(TargetBytes(), testserver::PatternBody(40000));
   ExpectProgressSequence(40000, 40000);
   ExpectOnlyTarget(true);
@@ -111,7 +110,7 @@ TEST_F(HttpTest, StartTickIsTakenWhenTheUrlIsOpened) {
   testserver::Route("/slow", R"("size": 20000, "throttle": 40000)");
   const DWORD before = GetTickCount();
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/slow"), sink, kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/slow"), sink, kNoLimit, this), 200);
   ASSERT_FALSE(calls.empty());
   EXPECT_GE(calls[0].startTick, before);
   EXPECT_LE(calls[0].startTick, GetTickCount());
@@ -119,7 +118,7 @@ TEST_F(HttpTest, StartTickIsTakenWhenTheUrlIsOpened) {
 
 TEST_F(HttpTest, BodyWithoutLengthReportsTotalZero) {
   testserver::Route("/unsized", R"("size": 30000, "content_length": "omit")");
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/unsized"), Target(), kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/unsized"), Target(), kNoLimit, this), 200);
   EXPECT_EQ(TargetBytes(), testserver::PatternBody(30000));
   ExpectProgressSequence(0, 30000);
 }
@@ -127,7 +126,7 @@ TEST_F(HttpTest, BodyWithoutLengthReportsTotalZero) {
 TEST_F(HttpTest, EmptyBodyCallsNothingAndLeavesAnEmptyFile) {
   testserver::Route("/empty", R"("body": "")");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/empty"), Target(), kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/empty"), Target(), kNoLimit, this), 200);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(TargetBytes(), "");
   ExpectOnlyTarget(true);
@@ -137,14 +136,14 @@ TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
   testserver::Route("/body", R"("size": 40000)");
   stopOnFirstCall = true;
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, Record), 200)
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, this), 200)
       << "a stopped transfer keeps its status";
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(sink, testserver::PatternBody(calls[0].received));
 
   calls.clear();
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, Record), 0)
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/body"), Target(), kNoLimit, this), 0)
       << "a stopped download delivers no file";
   EXPECT_EQ(calls.size(), 1u);
   EXPECT_EQ(TargetBytes(), kOldTarget);
@@ -154,7 +153,7 @@ TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
 TEST_F(HttpTest, BodyShorterThanItsLengthFailsAndLeavesTheTargetAlone) {
   testserver::Route("/short", R"("size": 20000, "content_length": 40000)");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), kNoLimit, Record), 0);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/short"), Target(), kNoLimit, this), 0);
   EXPECT_EQ(TargetBytes(), kOldTarget);
   ExpectOnlyTarget(true);
   ASSERT_FALSE(calls.empty());
@@ -165,7 +164,7 @@ TEST_F(HttpTest, ServerThatNeverAnswersIsGivenUpAndTheTargetLeftAlone) {
   testserver::Route("/silent", R"("hang": true)");
   ASSERT_TRUE(WriteWholeFile(Target(), kOldTarget));
   const DWORD started = ::GetTickCount();
-  EXPECT_EQ(net::HttpDownload(testserver::Url("/silent"), Target(), kNoLimit, Record), 0);
+  EXPECT_EQ(net::HttpDownload(testserver::Url("/silent"), Target(), kNoLimit, this), 0);
   EXPECT_LT(::GetTickCount() - started, 120000u) << "the wait had no limit";
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(TargetBytes(), kOldTarget);
@@ -237,9 +236,9 @@ TEST_F(HttpTest, OnlyWebAddressesAreFetched) {
   for (const std::string& url : urls) {
     SCOPED_TRACE(url);
     std::string sink;
-    EXPECT_EQ(net::HttpGet(url, sink, kNoLimit, Record), 0);
+    EXPECT_EQ(net::HttpGet(url, sink, kNoLimit, this), 0);
     EXPECT_TRUE(sink.empty());
-    EXPECT_EQ(net::HttpDownload(url, Target(), kNoLimit, Record), 0);
+    EXPECT_EQ(net::HttpDownload(url, Target(), kNoLimit, this), 0);
   }
   EXPECT_TRUE(testserver::Requests().empty()) << "no request is made for another scheme";
   EXPECT_TRUE(calls.empty());
@@ -250,7 +249,7 @@ TEST_F(HttpTest, RedirectsAreFollowedToWebAddressesOnly) {
   testserver::Route("/moved", R"("status": 302, "body": "elsewhere", "headers": {"Location": "/there?x=1"})");
   testserver::Route("/there", R"("body": "arrived")");
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/moved"), sink, kNoLimit, Record), 200);
+  EXPECT_EQ(net::HttpGet(testserver::Url("/moved"), sink, kNoLimit, this), 200);
   EXPECT_EQ(sink, "arrived") << "only the last answer's body is read";
   EXPECT_EQ(calls.back().total, 7);
   EXPECT_EQ(net::HttpDownload(testserver::Url("/moved"), Target(), kNoLimit), 200);
@@ -332,7 +331,7 @@ TEST_F(HttpTest, SharedTimeBudgetEndsAHangingTransferAndThenAllowsNoMore) {
 TEST_F(HttpTest, RefusedConnectionGivesZero) {
   // Port 1 on the loopback interface: nothing listens there.
   std::string sink;
-  EXPECT_EQ(net::HttpGet("http://127.0.0.1:1/x", sink, kNoLimit, Record), 0);
+  EXPECT_EQ(net::HttpGet("http://127.0.0.1:1/x", sink, kNoLimit, this), 0);
   EXPECT_TRUE(calls.empty());
 }
 

@@ -7,12 +7,11 @@
 
 #include "build_settings.h"
 #include "test_server_client.h"
-#include "ui/image_decoders.h"
 #include "ui/progress_form_win.h"
 
 namespace {
 
-void NoWork(const config::Configuration&, HWND) {}
+void NoWork(const config::Configuration&, ui::ProgressDisplay&) {}
 
 std::string Str(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
@@ -37,7 +36,12 @@ struct Form {
   explicit Form(std::unique_ptr<config::Configuration> config)
       : application(GetModuleHandleW(nullptr), build::kQuestionTitle),
         budget(10000),
-        form(application, std::move(config), budget, NoWork) {}
+        form(application, std::move(config), budget, BuiltInDecoders(), NoWork) {}
+  static ui::ImageDecoderList BuiltInDecoders() {
+    ui::ImageDecoderList decoders;
+    ui::RegisterBuiltInImageDecoders(decoders);
+    return decoders;
+  }
   ui::Application application;
   net::TimeBudget budget;
   ui::ProgressForm form;
@@ -69,7 +73,6 @@ TEST(ProgressFormScale, AFramelessWindowAsksForItsPictureTimesTheNewScale) {
   testserver::Reset();
   const std::string picture = std::string(PDROP_TEST_DATA).substr(2) + "/header_372x80.jpg";  // without "Z:"
   testserver::Route("/background.jpg", R"("file": )" + testserver::JsonText(picture));
-  if (ui::imageDecoders.empty()) ui::RegisterBuiltInImageDecoders(ui::imageDecoders);  // as the program's start does
   auto config = std::make_unique<config::Configuration>();
   config->backgroundImg = testserver::Url("/background.jpg");
   Form built(std::move(config));

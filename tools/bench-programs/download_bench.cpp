@@ -14,12 +14,14 @@
 
 namespace {
 
-long long callbacks = 0;
-
-bool Count(int32_t, int32_t, uint32_t, int32_t) {
-  ++callbacks;
-  return true;
-}
+class CallbackCount final : public net::ProgressReceiver {
+ public:
+  bool OnProgress(int32_t, int32_t, uint32_t, int32_t) override {
+    ++count;
+    return true;
+  }
+  long long count = 0;
+};
 
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
@@ -39,9 +41,10 @@ int MeasureSleep() {
 }
 
 int MeasureDownload(const char* url, const char* path) {
+  CallbackCount callbacks;
   LARGE_INTEGER started, ended;
   ::QueryPerformanceCounter(&started);
-  const int32_t status = net::HttpDownload(url, platform::Widen(path), {INT64_MAX}, Count);
+  const int32_t status = net::HttpDownload(url, platform::Widen(path), {INT64_MAX}, &callbacks);
   ::QueryPerformanceCounter(&ended);
 
   long long bytes = -1;
@@ -54,7 +57,7 @@ int MeasureDownload(const char* url, const char* path) {
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof(memory));
 
   std::printf("status=%d bytes=%lld ms=%.1f callbacks=%lld peak_ws=%llu\n", status, bytes,
-              Milliseconds(started, ended), callbacks,
+              Milliseconds(started, ended), callbacks.count,
               static_cast<unsigned long long>(memory.PeakWorkingSetSize));
   return status == 200 ? 0 : 1;
 }
