@@ -8,8 +8,8 @@
 #include "build_settings.h"
 #include "config/config_keys.h"
 #include "install/copy/maintenance_win.h"
-#include "platform/run_log_win.h"
 #include "install/staging/staging_folder_win.h"
+#include "platform/run_log_win.h"
 #include "platform/system_library_win.h"
 #include "ui/application_win.h"
 #include "ui/image_decoders.h"
@@ -23,7 +23,7 @@ constexpr DWORD kShowAgainPauseMs = 1000;
 [[noreturn]] void LeaveItToTheFirstRun() {
   const bool shown = ui::Application::BringOtherRunToFront();
   platform::WriteLog(platform::kLogFileName, shown ? "Already running: its window is brought to the front"
-                               : "Already running: it hands the task over");
+                                                   : "Already running: it hands the task over");
   ::ExitProcess(0);
 }
 
@@ -53,7 +53,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   ui::Application application(instance, build::kQuestionTitle);
   net::TimeBudget startupFetches(net::kStartupFetchBudgetMs);
-  const config::signed_config::TrustedKeys trusted = config::signed_config::ReadTrustedKeys(config::kBuildConfigKeys, config::kBuildConfigMinSerial);
+  const config::signed_config::TrustedKeys trusted =
+      config::signed_config::ReadTrustedKeys(config::kBuildConfigKeys, config::kBuildConfigMinSerial);
   const std::vector<std::string> args = app::ProgramArguments();
   app::StartupFindings found = app::LoadConfigurationAndFindCopy(args, startupFetches, trusted);
   const app::LaunchDecision decision = app::ChooseLaunchPath(found, args);
@@ -63,12 +64,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
 
   const std::wstring oldCopyFolder = found.copy.Folder();
-  found.copy = install::InstalledCopy();  // the uninstaller and the installer replace it
+  found.copy = install::InstalledCopy();                      // the uninstaller and the installer replace it
   std::unique_ptr<install::StagingFolder> uninstallerFolder;  // kept while the uninstaller may run
   if (decision.uninstallFirst && !oldCopyFolder.empty()) install::RunUninstaller(oldCopyFolder, uninstallerFolder);
   ui::ImageDecoderList pictureDecoders;
   ui::RegisterBuiltInImageDecoders(pictureDecoders);
-  ui::ProgressForm form(application, std::move(found.config), startupFetches, pictureDecoders, app::StartInstallerWorker);
+  ui::ProgressForm form(application, std::move(found.config), startupFetches, pictureDecoders,
+                        app::StartInstallerWorker);
   ShowProgressUntilDone(application, form);
   uninstallerFolder.reset();  // removed now that its uninstaller has had the whole run
   // A cancelled download leaves the worker mid-transfer, reading the form's

@@ -53,8 +53,7 @@ class MainDownloaderFinder {
   // `started`, when given, is the process just started from the checked, held copy: its
   // windows are the main downloader's without a second check. The handle is held
   // meanwhile, so its process id cannot pass to another process.
-  explicit MainDownloaderFinder(HANDLE started = nullptr)
-      : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
+  explicit MainDownloaderFinder(HANDLE started = nullptr) : startedProcessId_(started ? ::GetProcessId(started) : 0) {}
   HWND Find();
 
  private:
@@ -82,9 +81,9 @@ bool MainDownloaderFinder::IsTheMainDownloader(HWND window) {
   std::string reason = "its program is unknown";
   platform::FileHandle held;
   if (!image.empty() && install::OpenVerifiedProgram(image, install::BuildPublisher(), held, &reason)) return true;
-  platform::WriteLog(platform::kLogFileName, std::string(kMainDownloaderWindowClass) + " " +
-                                                 platform::SignedDecimalText(HandleAsInt(window)) + " passed over: " +
-                                                 (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
+  platform::WriteLog(platform::kLogFileName,
+                     std::string(kMainDownloaderWindowClass) + " " + platform::SignedDecimalText(HandleAsInt(window)) +
+                         " passed over: " + (image.empty() ? std::string() : platform::Narrow(image) + ": ") + reason);
   return false;
 }
 
@@ -113,8 +112,8 @@ void SendTask(HWND window, int taskCode, const for_tests::HandOffTimings& timing
   // SMTO_NORMAL, like SendMessage, lets this thread serve messages sent to it meanwhile.
   // No SMTO_ABORTIFHUNG: a receiver busy starting up must still get the message.
   DWORD_PTR ignored = 0;
-  ::SendMessageTimeoutW(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL,
-                        timings.sendTimeoutMs, &ignored);
+  ::SendMessageTimeoutW(window, kHandOffMessage, static_cast<WPARAM>(taskCode), 0, SMTO_NORMAL, timings.sendTimeoutMs,
+                        &ignored);
 }
 
 }  // namespace
@@ -124,13 +123,14 @@ bool IsMainDownloaderRunning() { return MainDownloaderFinder().Find() != nullptr
 HWND HandOff(int taskCode) { return HandOff(taskCode, install::FindInstalledCopy()); }
 
 HWND HandOff(int taskCode, install::InstalledCopy copy) {
-  return for_tests::HandOffWith(taskCode, std::move(copy), {}, install::RefreshSoftwareList, install::StartAsDesktopUser);
+  return for_tests::HandOffWith(taskCode, std::move(copy), {}, install::RefreshSoftwareList,
+                                install::StartAsDesktopUser);
 }
 
 namespace for_tests {
 
-HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
-                 Starter start) {
+HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings,
+                 void (*refreshSoftwareList)(), Starter start) {
   if (!copy.found()) return nullptr;
   refreshSoftwareList();
 

@@ -47,8 +47,8 @@ struct HandOffTimings {
 using Starter = install::StartRoute (*)(install::ProgramStart, std::string* reason, platform::KernelHandle* process);
 
 // HandOff with its waits, its software list refresh and its start given; for tests.
-HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings, void (*refreshSoftwareList)(),
-                 Starter start = install::StartAsDesktopUser);
+HWND HandOffWith(int taskCode, install::InstalledCopy copy, const HandOffTimings& timings,
+                 void (*refreshSoftwareList)(), Starter start = install::StartAsDesktopUser);
 
 }  // namespace for_tests
 

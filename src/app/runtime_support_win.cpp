@@ -5,9 +5,9 @@
 // process, as a library built without exceptions does itself: abort at once. Defining
 // them here keeps the library's exception classes, their strings and its demangling
 // terminate handler (together over 100 KB) out of the exe.
+#include <bits/functexcept.h>  // declares the std::__throw_* helpers
 #include <cstdlib>
 #include <new>
-#include <bits/functexcept.h>  // declares the std::__throw_* helpers
 
 #include <windows.h>
 

@@ -37,6 +37,4 @@ extern "C" void __cxa_guard_release(std::uint64_t* guard) {
 }
 
 // The initialiser did not finish (it threw, where exceptions exist): the next caller tries again.
-extern "C" void __cxa_guard_abort(std::uint64_t* guard) {
-  __atomic_store_n(GuardOwner(guard), 0L, __ATOMIC_RELEASE);
-}
+extern "C" void __cxa_guard_abort(std::uint64_t* guard) { __atomic_store_n(GuardOwner(guard), 0L, __ATOMIC_RELEASE); }

@@ -8,9 +8,9 @@
 namespace check {
 
 struct CheckedThings {
-  bool https = false;              // something was fetched over https
-  bool installer = false;          // an installer's signature was checked
-  std::string trustedRoots;        // the roots given for the installer (posix), empty: the system's
+  bool https = false;        // something was fetched over https
+  bool installer = false;    // an installer's signature was checked
+  std::string trustedRoots;  // the roots given for the installer (posix), empty: the system's
 };
 
 // One line each; none when nothing fetched depends on the player's Windows.

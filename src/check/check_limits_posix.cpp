@@ -12,11 +12,10 @@ std::vector<std::string> WhatTheCheckCannotKnow(const CheckedThings& checked) {
         "runs on.");
   }
   if (checked.installer) {
-    lines.push_back(
-        "the installer's signature was checked by osslsigncode against " +
-        (checked.trustedRoots.empty() ? std::string("this machine's TLS roots") : checked.trustedRoots) +
-        ", not against the roots a player's Windows trusts for code, and without revocation; "
-        "pdrop2-check.exe runs the program's own check.");
+    lines.push_back("the installer's signature was checked by osslsigncode against " +
+                    (checked.trustedRoots.empty() ? std::string("this machine's TLS roots") : checked.trustedRoots) +
+                    ", not against the roots a player's Windows trusts for code, and without revocation; "
+                    "pdrop2-check.exe runs the program's own check.");
   }
   return lines;
 }

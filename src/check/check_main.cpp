@@ -19,8 +19,8 @@ namespace {
 #ifdef _WIN32
 #define ROOTS_USAGE ""
 #else
-#define ROOTS_USAGE                                                                         \
-  "  --trusted-roots FILE  the PEM roots an installer's signature must chain to\n"          \
+#define ROOTS_USAGE                                                                \
+  "  --trusted-roots FILE  the PEM roots an installer's signature must chain to\n" \
   "                   (default: the system's)\n"
 #endif
 
@@ -47,8 +47,7 @@ constexpr char kUsage[] =
     "                   would (the setting PDROP_CONFIG_KEYS: up to two base64 public\n"
     "                   keys separated by \";\"; default: this build's, %s; \"\" for none)\n"
     "  --min-serial N   the lowest serial such a program takes (the setting\n"
-    "                   PDROP_CONFIG_MIN_SERIAL; default: this build's, %llu)\n"
-    ROOTS_USAGE
+    "                   PDROP_CONFIG_MIN_SERIAL; default: this build's, %llu)\n" ROOTS_USAGE
     "\n"
     "Exit code: 0 no errors, 1 errors, 2 the files cannot be read.\n";
 
@@ -163,7 +162,7 @@ int main(int argc, char** argv) {
     return check::kUnreadable;
   }
   const check::Site site = check::IsWebAddress(options.site) ? check::Site::Address(options.site)
-                                                              : check::Site::Folder(options.site, options.servedAt);
+                                                             : check::Site::Folder(options.site, options.servedAt);
   check::CheckKeys keys;
   if (!config::signed_config::ParseKeyList(options.keys, keys.keys, problem)) {
     std::fprintf(stderr, "pdrop2-check: --keys: %s\n", problem.c_str());

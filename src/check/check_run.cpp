@@ -23,9 +23,7 @@
 namespace check {
 namespace {
 
-std::string Where(const Site& site, const std::string& name) {
-  return site.Base() + name;
-}
+std::string Where(const Site& site, const std::string& name) { return site.Base() + name; }
 
 std::string WhyUnreadable(const FetchResult& answer) {
   if (answer.status == 404) return "there is no such file";
@@ -33,9 +31,7 @@ std::string WhyUnreadable(const FetchResult& answer) {
   return answer.failure;
 }
 
-std::string Seconds(uint64_t ms) {
-  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
-}
+std::string Seconds(uint64_t ms) { return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s"; }
 
 // General file first, then the game's, then findings about no file; within a file by line.
 void SortFindings(Findings& findings, const std::vector<std::string>& fileOrder) {
@@ -76,7 +72,8 @@ class SiteChecker {
     // With neither file there is nothing to check; with one, the program goes on with it.
     if (general.status != 200 && game.status != 200) {
       const bool bothMissing = general.status == 404 && game.status == 404;
-      return {kUnreadable, "",
+      return {kUnreadable,
+              "",
               bothMissing ? "cannot read " + Where(site_, generalName_) + " nor " + Where(site_, gameName_) +
                                 ": there are no such files"
                           : "cannot read " + Where(site_, general.status != 404 ? generalName_ : gameName_) + ": " +
@@ -120,8 +117,7 @@ class SiteChecker {
 
     const bool errors = std::any_of(findings_.begin(), findings_.end(),
                                     [](const Finding& f) { return f.severity == Severity::kError; });
-    const std::vector<std::string> unknowns =
-        WhatTheCheckCannotKnow(Checked(pictures, installers, installerChecked));
+    const std::vector<std::string> unknowns = WhatTheCheckCannotKnow(Checked(pictures, installers, installerChecked));
     const ReportInput input{site_,  gameNumber_, fileStates_,      loadOrder_, effective,   pictures,
                             layout, installers,  installerChecked, findings_,  signatures_, unknowns};
     return {errors ? kErrorsFound : kClean, FormatReport(input), "", findings_};
@@ -129,7 +125,9 @@ class SiteChecker {
 
  private:
   CheckedThings Checked(const PictureResults& pictures, const InstallerResults& installers, bool installerChecked) {
-    const auto secure = [](const std::string& address) { return platform::StartsWithIgnoringAsciiCase(address, "https://"); };
+    const auto secure = [](const std::string& address) {
+      return platform::StartsWithIgnoringAsciiCase(address, "https://");
+    };
     CheckedThings checked;
     checked.trustedRoots = trustedRoots_;
     checked.installer = installerChecked;
@@ -222,7 +220,8 @@ class SiteChecker {
       fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes: ignored"});
       Add(Severity::kError, "too-large", name, 0, "",
           "the file has " + std::to_string(file->receivedBytes) + " bytes, more than the program's limit of " +
-              std::to_string(config::IniFile::kMaxFileBytes) + ": the program ignores the whole file, as if it were missing.");
+              std::to_string(config::IniFile::kMaxFileBytes) +
+              ": the program ignores the whole file, as if it were missing.");
       return;
     }
     fileStates_.push_back({name, std::to_string(file->receivedBytes) + " bytes"});
@@ -258,8 +257,8 @@ class SiteChecker {
     if (config::ConfigBaseFor({base}, builtIn) != base) {
       Add(Severity::kWarning, "base-address", "", 0, "",
           "the program takes a base address from its command line only when it begins with \"http://\" (in "
-          "these letters): started with " + base + " it reads its built-in " + builtIn +
-              " instead. The files were read from the address given.");
+          "these letters): started with " +
+              base + " it reads its built-in " + builtIn + " instead. The files were read from the address given.");
     }
     if (base.empty() || base.back() != '/') {
       Add(Severity::kWarning, "base-address", "", 0, "",

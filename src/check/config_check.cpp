@@ -24,7 +24,8 @@ class FileChecker {
     CheckBytes();
     CheckSections();
     if (const config::IniFile::Section* ui = file_.ini.FindSection(config::kUiSection)) CheckUi(*ui);
-    if (const config::IniFile::Section* force = file_.ini.FindSection(config::kForceUpdateSection)) CheckForceUpdate(*force);
+    if (const config::IniFile::Section* force = file_.ini.FindSection(config::kForceUpdateSection))
+      CheckForceUpdate(*force);
     return std::move(findings_);
   }
 
@@ -45,7 +46,8 @@ class FileChecker {
       if (invalid != std::string_view::npos) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line.text[invalid]));
-        const std::string what = std::string("byte ") + byte + " at column " + std::to_string(invalid + 1) + " is not GBK";
+        const std::string what =
+            std::string("byte ") + byte + " at column " + std::to_string(invalid + 1) + " is not GBK";
         if (shown.count(line.number) == 0) {
           Add(Severity::kWarning, "gbk", line.number, "",
               what + ", in a line whose text the program never shows; is the file saved as GBK?");
@@ -96,7 +98,8 @@ class FileChecker {
   }
 
   static bool IsReadSection(std::string_view name) {
-    return platform::EqualsIgnoringAsciiCase(name, config::kUiSection) || platform::EqualsIgnoringAsciiCase(name, config::kForceUpdateSection);
+    return platform::EqualsIgnoringAsciiCase(name, config::kUiSection) ||
+           platform::EqualsIgnoringAsciiCase(name, config::kForceUpdateSection);
   }
 
   // Reports the later occurrences of a name; true for the first, whose value is read.

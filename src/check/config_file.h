@@ -16,9 +16,9 @@ struct ConfigFile {
 
   bool TooLarge() const { return receivedBytes > config::IniFile::kMaxFileBytes; }
 
-  std::string name;      // below the base: "pdrop.dat" or "games/18.dat"
+  std::string name;  // below the base: "pdrop.dat" or "games/18.dat"
   size_t receivedBytes;
-  std::string bytes;     // what the program reads: empty for a file too large
+  std::string bytes;  // what the program reads: empty for a file too large
   config::IniFile ini;
 };
 

@@ -9,7 +9,8 @@ namespace {
 Origin UiOrigin(const std::vector<const ConfigFile*>& files, std::string_view key) {
   Origin origin;
   for (const ConfigFile* file : files) {
-    if (const config::IniFile::Entry* entry = file->ini.FindEntry(config::kUiSection, key)) origin = {file->name, entry->line};
+    if (const config::IniFile::Entry* entry = file->ini.FindEntry(config::kUiSection, key))
+      origin = {file->name, entry->line};
   }
   return origin;
 }

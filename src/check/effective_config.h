@@ -19,7 +19,7 @@ struct EffectiveEntry {
 };
 
 struct EffectiveConfiguration {
-  config::Configuration config;  // loaded exactly as the program loads it
+  config::Configuration config;             // loaded exactly as the program loads it
   std::vector<EffectiveEntry> forceUpdate;  // in the program's list order
   std::vector<EffectiveEntry> ui;           // in the order of the fields
 

@@ -9,7 +9,9 @@
 namespace check {
 namespace {
 
-bool IsNamed(const config::UiKey& key, std::string_view name) { return platform::EqualsIgnoringAsciiCase(key.name, name); }
+bool IsNamed(const config::UiKey& key, std::string_view name) {
+  return platform::EqualsIgnoringAsciiCase(key.name, name);
+}
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -20,8 +22,10 @@ std::vector<TemplateArgument> TemplateArgumentsOf(config::UiRole role) {
     case config::UiRole::kRateTemplate:
       return {{config::TemplateArg::Kind::kText, "the speed text"},
               {config::TemplateArg::Kind::kInteger, "the seconds left"}};
-    case config::UiRole::kTitleTemplate: return {{config::TemplateArg::Kind::kText, "the game's title"}};
-    default: return {};
+    case config::UiRole::kTitleTemplate:
+      return {{config::TemplateArg::Kind::kText, "the game's title"}};
+    default:
+      return {};
   }
 }
 

@@ -35,8 +35,8 @@ bool IsFourPartVersion(std::string_view text);
 // An optional "-", then decimal digits and nothing else.
 bool IsPlainInteger(std::string_view text);
 
-bool IsColorText(std::string_view text);         // "#" and six hexadecimal digits
-std::string ColorTextOf(uint32_t packedBgr);     // 0x00BBGGRR as "#RRGGBB"
+bool IsColorText(std::string_view text);      // "#" and six hexadecimal digits
+std::string ColorTextOf(uint32_t packedBgr);  // 0x00BBGGRR as "#RRGGBB"
 
 // Whether the browser is handed the address (see BrowserSafeUrl).
 bool IsOpenableWebAddress(std::string_view address);

@@ -11,11 +11,11 @@
 namespace check {
 
 struct FetchResult {
-  int32_t status = 0;   // the HTTP status; 0 when there was no answer
-  std::string body;     // at most kMaxFetchBytes
-  std::string failure;  // why there was no answer
-  uint64_t elapsedMs = 0;  // how long the transfer took; 0 for a file read from a folder
-  bool stalled = false;    // given up as the program gives up a transfer that barely moves
+  int32_t status = 0;       // the HTTP status; 0 when there was no answer
+  std::string body;         // at most kMaxFetchBytes
+  std::string failure;      // why there was no answer
+  uint64_t elapsedMs = 0;   // how long the transfer took; 0 for a file read from a folder
+  bool stalled = false;     // given up as the program gives up a transfer that barely moves
   bool overBudget = false;  // not ended (or not begun) within the program's start-up minute
   // The answer came, then a wait outlasted the program's limit: status and the body so far
   // are kept, as the program keeps them for a picture; a file that must arrive whole

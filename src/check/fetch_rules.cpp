@@ -1,9 +1,9 @@
 // The program's transfer rules, applied to the check's client and told in its words.
 #include "check/fetch.h"
 
-#include "platform/ascii.h"
 #include "net/redirect_rule.h"
 #include "net/transfer_watch.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -28,8 +28,10 @@ const char* RedirectRefusal(const std::string& from, const std::string& to, int 
       return "redirected to an address that is not http or https, which the program does not follow";
     case net::RedirectRefusal::kSecureToPlain:
       return "redirected from https to plain http, which the program does not follow";
-    case net::RedirectRefusal::kTooMany: return "more redirects than the program follows";
-    case net::RedirectRefusal::kNone: break;
+    case net::RedirectRefusal::kTooMany:
+      return "more redirects than the program follows";
+    case net::RedirectRefusal::kNone:
+      break;
   }
   return nullptr;
 }

@@ -11,10 +11,10 @@ enum class Severity { kError, kWarning };
 
 struct Finding {
   Severity severity;
-  std::string kind;  // a short stable name, e.g. "version"
-  std::string file;  // as the program names it below the base: "pdrop.dat", "games/18.dat"
-  int line;          // 0 when the finding is about the file as a whole
-  std::string key;   // "[section] key", or empty
+  std::string kind;     // a short stable name, e.g. "version"
+  std::string file;     // as the program names it below the base: "pdrop.dat", "games/18.dat"
+  int line;             // 0 when the finding is about the file as a whole
+  std::string key;      // "[section] key", or empty
   std::string message;  // one sentence; may quote the file's GBK bytes
 };
 

@@ -31,8 +31,8 @@ class InstallerChecker {
     const std::string at = std::string("the ") + which + " installer at " + address;
     if (answer.tooLarge) {
       outcome.summary = "more than " + std::to_string(build::kMaxInstallerBytes) + " bytes";
-      Add(origin, at + " has " + outcome.summary + ", the build's limit: the program gives up its download" +
-                      afterFailure);
+      Add(origin,
+          at + " has " + outcome.summary + ", the build's limit: the program gives up its download" + afterFailure);
     } else if (answer.fetch.status != 200) {
       outcome.summary = answer.fetch.status == 0 ? "no answer: " + answer.fetch.failure
                                                  : "HTTP " + std::to_string(answer.fetch.status);
@@ -53,9 +53,10 @@ class InstallerChecker {
 
  private:
   void Add(const Origin& origin, std::string message) {
-    results_.findings.push_back(Finding{Severity::kError, "installer", origin.file, origin.line,
-                                        origin.IsBuiltIn() ? "" : KeyLabel(config::kForceUpdateSection, config::kInstallerUrlEntry),
-                                        std::move(message)});
+    results_.findings.push_back(
+        Finding{Severity::kError, "installer", origin.file, origin.line,
+                origin.IsBuiltIn() ? "" : KeyLabel(config::kForceUpdateSection, config::kInstallerUrlEntry),
+                std::move(message)});
   }
 
   const InstallerFetcher& fetch_;

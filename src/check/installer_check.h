@@ -16,18 +16,18 @@
 namespace check {
 
 struct InstallerAnswer {
-  FetchResult fetch;            // status and failure; the body stays on disk, never here
-  uint64_t size = 0;            // body bytes received
-  bool tooLarge = false;        // the body passed the build's limit
+  FetchResult fetch;      // status and failure; the body stays on disk, never here
+  uint64_t size = 0;      // body bytes received
+  bool tooLarge = false;  // the body passed the build's limit
   bool signedByPublisher = false;
-  std::string signer;           // the signing certificate's subject name, as the console shows it
-  std::string problem;          // why the program would refuse to run it
+  std::string signer;   // the signing certificate's subject name, as the console shows it
+  std::string problem;  // why the program would refuse to run it
 };
 
 using InstallerFetcher = std::function<InstallerAnswer(const std::string& address)>;
 
 struct InstallerOutcome {
-  std::string which;    // "configured" or "built-in"
+  std::string which;  // "configured" or "built-in"
   std::string address;
   Origin origin;
   std::string summary;  // for the report

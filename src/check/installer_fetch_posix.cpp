@@ -152,8 +152,8 @@ std::string SignerName(const std::string& output) {
   const size_t subject = output.find("Subject: ", signer);
   if (subject == std::string::npos) return std::string();
   const size_t lineEnd = output.find('\n', subject);
-  const std::string line = output.substr(subject + 9, lineEnd == std::string::npos ? std::string::npos
-                                                                                     : lineEnd - subject - 9);
+  const std::string line =
+      output.substr(subject + 9, lineEnd == std::string::npos ? std::string::npos : lineEnd - subject - 9);
   const size_t cn = line.find("/CN=");
   if (cn == std::string::npos) return std::string();
   const std::string name = line.substr(cn + 4);
@@ -183,8 +183,7 @@ std::vector<std::string> ChainKeyHashes(const std::string& der, const std::strin
   const bool rootsLoaded = store && (roots.empty() ? X509_STORE_set_default_paths(store.get())
                                                    : X509_STORE_load_file(store.get(), roots.c_str())) == 1;
   if (!signers || sk_X509_num(signers.get()) < 1 || !rootsLoaded || !context ||
-      X509_STORE_CTX_init(context.get(), store.get(), sk_X509_value(signers.get(), 0),
-                          signature->d.sign->cert) != 1) {
+      X509_STORE_CTX_init(context.get(), store.get(), sk_X509_value(signers.get(), 0), signature->d.sign->cert) != 1) {
     problem = "its signer's chain cannot be read here";
     return hashes;
   }
@@ -215,9 +214,9 @@ std::string PinProblemOf(const ScratchFile& file, const std::string& roots, cons
   const FetchResult signature = ReadLocalFile(extracted);
   ::unlink(extracted.c_str());
   std::string problem;
-  const std::vector<std::string> hashes =
-      run.exitCode == 0 && signature.status == 200 ? ChainKeyHashes(signature.body, roots, problem)
-                                                   : std::vector<std::string>();
+  const std::vector<std::string> hashes = run.exitCode == 0 && signature.status == 200
+                                              ? ChainKeyHashes(signature.body, roots, problem)
+                                              : std::vector<std::string>();
   if (hashes.empty()) return problem.empty() ? "its signature cannot be read here" : problem;
   return install::PinProblem(publisher, hashes);
 }

@@ -31,8 +31,7 @@ std::string RectText(const ui::Rect& r) {
 
 class LayoutChecker {
  public:
-  LayoutChecker(const EffectiveConfiguration& effective, const ui::SkinPictures& pictures)
-      : effective_(effective) {
+  LayoutChecker(const EffectiveConfiguration& effective, const ui::SkinPictures& pictures) : effective_(effective) {
     ui::PlatformMetrics metrics;
     const FramedClient framed = FramedClientSize();
     metrics.framedClientSize = framed.size;
@@ -52,12 +51,21 @@ class LayoutChecker {
     const ui::WindowLayout& layout = results_.layout;
     const config::Configuration& config = effective_.config;
     if (!layout.headerHidden) {
-      Check({"the header picture", layout.headerArea, Extent::kWhole, {"imgHeaderX", "headerImg"},
+      Check({"the header picture",
+             layout.headerArea,
+             Extent::kWhole,
+             {"imgHeaderX", "headerImg"},
              {"imgHeaderY", "headerImg"}});
     }
-    Check({"the close button", layout.closeButton, Extent::kWhole, {"closeX", "closeW", "closeImg"},
+    Check({"the close button",
+           layout.closeButton,
+           Extent::kWhole,
+           {"closeX", "closeW", "closeImg"},
            {"closeY", "closeH", "closeImg"}});
-    Check({"the minimise button", layout.minimizeButton, Extent::kWhole, {"minimizeX", "minimizeW"},
+    Check({"the minimise button",
+           layout.minimizeButton,
+           Extent::kWhole,
+           {"minimizeX", "minimizeW"},
            {"minimizeY", "minimizeH"}});
     Check({"the caption", layout.captionLabel, Extent::kCorner, {"captionX"}, {"captionY"}});
     if (!config.webLink1Text.empty()) {
@@ -69,8 +77,11 @@ class LayoutChecker {
     // The description, the bar and the progress line hang under the header as one block.
     ui::Rect block = layout.descriptionLabel;
     block.height = static_cast<int32_t>(layout.progressLabel.Bottom() - block.top);
-    Check({"the text block under the header (description, bar and progress line)", block, Extent::kWhole,
-           {"imgHeaderX", "headerImg"}, {"imgHeaderY", "headerImg"}});
+    Check({"the text block under the header (description, bar and progress line)",
+           block,
+           Extent::kWhole,
+           {"imgHeaderX", "headerImg"},
+           {"imgHeaderY", "headerImg"}});
     return std::move(results_);
   }
 

@@ -16,8 +16,8 @@ struct PictureOutcome {
   std::string key;      // headerImg, closeImg or backgroundImg
   std::string address;  // empty: none is named
   Origin origin;
-  bool fetched = false;  // the answer was 200, as the program counts it
-  std::string summary;   // for the report: "372 x 80 JPEG", "HTTP 404", ...
+  bool fetched = false;    // the answer was 200, as the program counts it
+  std::string summary;     // for the report: "372 x 80 JPEG", "HTTP 404", ...
   uint64_t elapsedMs = 0;  // how long its transfer took
   bool givenUp = false;    // a transfer the program gives up as barely moving
 };

@@ -8,9 +8,9 @@
 #include "check/console_text.h"
 #include "check/key_file.h"
 #include "check/local_file.h"
-#include "platform/ascii.h"
 #include "config/signed_config.h"
 #include "install/trust/publisher_pins.h"
+#include "platform/ascii.h"
 
 namespace check {
 namespace {
@@ -25,9 +25,26 @@ constexpr char kDefaultPublisher[] = "Example Game Publisher";
 // Every setting the kit knows (KNOWN there): a name outside them is a mistake, which the
 // release refuses too, rather than a value silently left at its default.
 constexpr const char* kKnownNames[] = {
-    "server", "game", "title", "question_title", "publisher", "icon", "product_name", "description", "version",
-    "config_keys", "field_keys", "signing_key", "min_serial", "publisher_pins", "code_signing_cert",
-    "code_signing_key", "code_signing_password_env", "timestamp_url", "verify_ca", "allow_unsigned_config",
+    "server",
+    "game",
+    "title",
+    "question_title",
+    "publisher",
+    "icon",
+    "product_name",
+    "description",
+    "version",
+    "config_keys",
+    "field_keys",
+    "signing_key",
+    "min_serial",
+    "publisher_pins",
+    "code_signing_cert",
+    "code_signing_key",
+    "code_signing_password_env",
+    "timestamp_url",
+    "verify_ca",
+    "allow_unsigned_config",
     "allow_unpinned_publisher",
 };
 

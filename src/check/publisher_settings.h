@@ -9,9 +9,9 @@
 namespace check {
 
 struct PublisherSettings {
-  std::string server;         // no trailing "/"
+  std::string server;  // no trailing "/"
   int32_t game = 0;
-  std::string configKeys;     // as the build setting: base64 keys separated by ";"
+  std::string configKeys;  // as the build setting: base64 keys separated by ";"
   uint64_t minimumSerial = 0;
   std::string publisher;      // code page 936, as the build holds it
   std::string publisherPins;  // as the build setting: 64 hex digits each, ";" between

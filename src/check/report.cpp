@@ -125,9 +125,7 @@ std::string FormatReport(const ReportInput& input) {
   const size_t warnings = input.findings.size() - errors;
   return Heading(input) + FilesSection(input) + input.signatures + EffectiveSection(input.effective) +
          PicturesSection(input) + InstallersSection(input) + UnknownsSection(input.unknowns) +
-         FindingsSection(input.findings) + "\n" +
-         Plural(errors, "error") + ", " + Plural(warnings, "warning") +
-         "\n";
+         FindingsSection(input.findings) + "\n" + Plural(errors, "error") + ", " + Plural(warnings, "warning") + "\n";
 }
 
 }  // namespace check

@@ -32,8 +32,8 @@ struct ReportInput {
   const LayoutResults& layout;
   const InstallerResults& installers;
   bool installersChecked;
-  const Findings& findings;  // in the order to show
-  const std::string& signatures;  // the signatures section, empty when no keys were given
+  const Findings& findings;                  // in the order to show
+  const std::string& signatures;             // the signatures section, empty when no keys were given
   const std::vector<std::string>& unknowns;  // what the check cannot know, one line each
 };
 

@@ -46,8 +46,8 @@ std::string Describe(const FetchedFile& file, const CheckKeys& keys, Findings& f
   std::string summary = "key " + std::to_string(key + 1) + ", for " + ConsoleText(parsed.fileName) + ", serial " +
                         std::to_string(parsed.serial) + ", ";
   if (parsed.fileName != file.name) {
-    error("signed-name", "The file is signed for \"" + ConsoleText(parsed.fileName) + "\", but is read as " +
-                             file.name + ".");
+    error("signed-name",
+          "The file is signed for \"" + ConsoleText(parsed.fileName) + "\", but is read as " + file.name + ".");
   }
   if (parsed.serial < keys.minimumSerial) {
     error("below-minimum", "The serial " + std::to_string(parsed.serial) + " is below the build's minimum " +
@@ -80,7 +80,8 @@ void CheckOne(const FetchedFile& file, const CheckKeys& keys, SignatureResults& 
   Findings own;
   const std::string summary = Describe(file, keys, own);
   const config::signed_config::Expectations fresh{file.name, keys.now, 0, keys.minimumSerial};
-  config::signed_config::Verdict verdict = config::signed_config::Judge(*file.body, fresh, keys.keys, config::signed_config::SystemVerify);
+  config::signed_config::Verdict verdict =
+      config::signed_config::Judge(*file.body, fresh, keys.keys, config::signed_config::SystemVerify);
   const bool told =
       std::any_of(own.begin(), own.end(), [](const Finding& f) { return f.severity == Severity::kError; });
   if (!verdict.accepted && !told) {

@@ -14,8 +14,8 @@ namespace check {
 
 struct CheckKeys {
   std::vector<config::signed_config::PublicKey> keys;  // none: files are not checked for signatures
-  int64_t now = 0;                             // seconds since 1970 UTC
-  uint64_t minimumSerial = 0;                  // the build's PDROP_CONFIG_MIN_SERIAL
+  int64_t now = 0;                                     // seconds since 1970 UTC
+  uint64_t minimumSerial = 0;                          // the build's PDROP_CONFIG_MIN_SERIAL
 };
 
 // A file that expires sooner than this after the check is a warning: players' clocks run
@@ -24,7 +24,7 @@ inline constexpr int64_t kExpiryWarningSeconds = 7 * 24 * 3600;
 
 struct SignatureResults {
   Findings findings;
-  std::string section;  // the report's "signatures" section; empty without keys
+  std::string section;               // the report's "signatures" section; empty without keys
   std::vector<std::string> refused;  // the names of the files a program with the keys refuses
   // What the accepted files vouch for, as the program gathers it; required with keys.
   config::VouchedPictures pictures;

@@ -20,7 +20,8 @@ std::optional<std::string> Unescape(std::string_view path) {
       plain += path[i];
       continue;
     }
-    if (i + 2 >= path.size() || platform::AsciiHexValue(path[i + 1]) < 0 || platform::AsciiHexValue(path[i + 2]) < 0) return std::nullopt;
+    if (i + 2 >= path.size() || platform::AsciiHexValue(path[i + 1]) < 0 || platform::AsciiHexValue(path[i + 2]) < 0)
+      return std::nullopt;
     plain += static_cast<char>(platform::AsciiHexValue(path[i + 1]) * 16 + platform::AsciiHexValue(path[i + 2]));
     i += 2;
   }

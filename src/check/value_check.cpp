@@ -22,18 +22,18 @@ void CheckPictureAddress(const std::string& value, ValueFaults& faults) {
   }
   const std::string_view extension = PictureExtension(value);
   if (HasPictureDecoder(extension)) return;
-  faults.push_back(Error("picture-type",
-                         (extension.empty() ? std::string("the address has no extension")
-                                            : "the address ends in " + Quoted(extension)) +
-                             ", which no decoder of the program reads: the picture is fetched and never shown; "
-                             "use an address ending in .jpg, .jpeg or .png."));
+  faults.push_back(Error(
+      "picture-type",
+      (extension.empty() ? std::string("the address has no extension") : "the address ends in " + Quoted(extension)) +
+          ", which no decoder of the program reads: the picture is fetched and never shown; "
+          "use an address ending in .jpg, .jpeg or .png."));
 }
 
 void CheckWebAddress(const std::string& value, ValueFaults& faults) {
   if (value.empty() || IsOpenableWebAddress(value)) return;
-  faults.push_back(Error("address", Quoted(value) + (IsWebAddress(value)
-                                                         ? " holds a double quote or a control character"
-                                                         : " is not an http:// or https:// address") +
+  faults.push_back(Error("address", Quoted(value) +
+                                        (IsWebAddress(value) ? " holds a double quote or a control character"
+                                                             : " is not an http:// or https:// address") +
                                         ": the program does not open it."));
 }
 
@@ -49,7 +49,9 @@ void CheckInteger(const std::string& value, ValueFaults& faults) {
                                          std::to_string(config::ReadLeadingInt(value)) + "."));
 }
 
-const char* ConversionFor(config::TemplateArg::Kind kind) { return kind == config::TemplateArg::Kind::kText ? "%s" : "%d"; }
+const char* ConversionFor(config::TemplateArg::Kind kind) {
+  return kind == config::TemplateArg::Kind::kText ? "%s" : "%d";
+}
 
 std::string ArgumentList(const std::vector<TemplateArgument>& arguments) {
   std::string list;
@@ -62,10 +64,11 @@ std::string ArgumentList(const std::vector<TemplateArgument>& arguments) {
 
 void CheckStrayPercent(const std::string& value, const config::TemplateConversion& conversion, ValueFaults& faults) {
   const size_t after = conversion.offset + conversion.text.size();
-  faults.push_back(Warning(
-      "template", after < value.size() ? "the % before " + Quoted(value.substr(after, 1)) +
-                                             " starts no conversion, so the program drops it; write %% for a percent sign."
-                                       : "a % at the end prints nothing; write %% for a percent sign."));
+  faults.push_back(
+      Warning("template", after < value.size()
+                              ? "the % before " + Quoted(value.substr(after, 1)) +
+                                    " starts no conversion, so the program drops it; write %% for a percent sign."
+                              : "a % at the end prints nothing; write %% for a percent sign."));
 }
 
 // Each conversion that reads takes the next argument, a mismatched one included.
@@ -96,10 +99,9 @@ void CheckTemplate(const std::string& value, const std::vector<TemplateArgument>
 void CheckLatest(const std::string& value, ValueFaults& faults) {
   if (IsFourPartVersion(value)) return;
   const std::string readAs = config::VersionText(config::ParseVersion(value));
-  faults.push_back(Error("version", Quoted(value) +
-                                        " is not a version of four numbers a.b.c.d (each 0 to 65535): it is read as " +
-                                        readAs + (readAs == value ? "." : ", so installed copies are compared with " +
-                                                                              readAs + ".")));
+  faults.push_back(Error(
+      "version", Quoted(value) + " is not a version of four numbers a.b.c.d (each 0 to 65535): it is read as " +
+                     readAs + (readAs == value ? "." : ", so installed copies are compared with " + readAs + ".")));
 }
 
 // The installed version is written as four numbers without leading zeros; an entry
@@ -107,20 +109,21 @@ void CheckLatest(const std::string& value, ValueFaults& faults) {
 void CheckVersionName(std::string_view name, ValueFaults& faults) {
   const std::string readAs = config::VersionText(config::ParseVersion(name));
   if (readAs == name) return;
-  faults.push_back(Error("version", "the program names an installed version by four numbers without leading zeros, "
-                                    "such as " + readAs + ", and never as " + Quoted(name) +
-                                        ": this entry matches no installed copy."));
+  faults.push_back(Error("version",
+                         "the program names an installed version by four numbers without leading zeros, "
+                         "such as " +
+                             readAs + ", and never as " + Quoted(name) + ": this entry matches no installed copy."));
 }
 
 void CheckLevel(const std::string& value, ValueFaults& faults) {
   const int32_t level = config::ReadLeadingInt(value);
   const bool plain = IsPlainInteger(value);
   if (plain && level >= 0 && level <= 2) return;
-  faults.push_back(Error("force-level",
-                         !plain ? Quoted(value) + " is not a force level 0, 1 or 2: it is read as " +
-                                      std::to_string(level) + "."
-                                : "force level " + std::to_string(level) + " is outside 0 to 2: it acts as " +
-                                      (level < 0 ? "0." : "2 (uninstall first).")));
+  faults.push_back(
+      Error("force-level",
+            !plain ? Quoted(value) + " is not a force level 0, 1 or 2: it is read as " + std::to_string(level) + "."
+                   : "force level " + std::to_string(level) + " is outside 0 to 2: it acts as " +
+                         (level < 0 ? "0." : "2 (uninstall first).")));
 }
 
 std::string UnknownEntrySentence(std::string_view name) {
@@ -136,14 +139,25 @@ std::string UnknownEntrySentence(std::string_view name) {
 ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value) {
   ValueFaults faults;
   switch (key.role) {
-    case config::UiRole::kPicture: CheckPictureAddress(value, faults); break;
-    case config::UiRole::kWebAddress: CheckWebAddress(value, faults); break;
-    case config::UiRole::kColor: CheckColor(value, faults); break;
+    case config::UiRole::kPicture:
+      CheckPictureAddress(value, faults);
+      break;
+    case config::UiRole::kWebAddress:
+      CheckWebAddress(value, faults);
+      break;
+    case config::UiRole::kColor:
+      CheckColor(value, faults);
+      break;
     case config::UiRole::kRateTemplate:
-    case config::UiRole::kTitleTemplate: CheckTemplate(value, TemplateArgumentsOf(key.role), faults); break;
-    case config::UiRole::kInteger: CheckInteger(value, faults); break;
+    case config::UiRole::kTitleTemplate:
+      CheckTemplate(value, TemplateArgumentsOf(key.role), faults);
+      break;
+    case config::UiRole::kInteger:
+      CheckInteger(value, faults);
+      break;
     case config::UiRole::kText:
-    case config::UiRole::kUnfetchedPicture: break;
+    case config::UiRole::kUnfetchedPicture:
+      break;
   }
   return faults;
 }
@@ -154,8 +168,8 @@ ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& valu
     CheckLatest(value, faults);
   } else if (platform::EqualsIgnoringAsciiCase(name, config::kInstallerUrlEntry)) {
     if (!IsWebAddress(value)) {
-      faults.push_back(Error("address", Quoted(value) +
-                                            " is not an http:// or https:// address: the installer cannot be downloaded."));
+      faults.push_back(Error(
+          "address", Quoted(value) + " is not an http:// or https:// address: the installer cannot be downloaded."));
     }
   } else if (name == config::kAnyVersionEntry) {
     CheckLevel(value, faults);
@@ -169,7 +183,8 @@ ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& valu
 }
 
 bool IsWebAddress(std::string_view address) {
-  return platform::StartsWithIgnoringAsciiCase(address, "http://") || platform::StartsWithIgnoringAsciiCase(address, "https://");
+  return platform::StartsWithIgnoringAsciiCase(address, "http://") ||
+         platform::StartsWithIgnoringAsciiCase(address, "https://");
 }
 
 }  // namespace check

@@ -21,7 +21,7 @@ extern const unsigned long long kBuildConfigMinSerial;
 namespace config::signed_config {
 
 struct TrustedKeys {
-  bool required = false;  // a setting was given: only signed files count
+  bool required = false;        // a setting was given: only signed files count
   std::vector<PublicKey> keys;  // empty although required when the setting is not usable
   uint64_t minimumSerial = 0;
 };

@@ -36,7 +36,7 @@ class Configuration {
   // Value of the force-update entry `name` (ASCII case-insensitive), if any.
   std::optional<std::string_view> FindForceEntry(std::string_view name) const;
 
-  std::string InstallerUrl() const;  // entry "url", else the built-in address
+  std::string InstallerUrl() const;                       // entry "url", else the built-in address
   std::string InstallerUrlOr(std::string builtIn) const;  // entry "url", else `builtIn`
   bool IsLatest(const std::string& installedVersion) const;
   int32_t ForceLevel(const std::string& installedVersion) const;
@@ -100,14 +100,14 @@ class Configuration {
 // What the program does with a value of section "ui". It stands beside each key, so the
 // check judges every key by its use and a new key cannot go unchecked.
 enum class UiRole : uint8_t {
-  kText,               // shown as it is
-  kInteger,            // a place or a size, in 96-DPI pixels
-  kPicture,            // an address the window fetches and decodes
-  kUnfetchedPicture,   // names a picture that nothing fetches
-  kWebAddress,         // an address the browser opens
-  kColor,              // "#RRGGBB" (ColorFromText)
-  kRateTemplate,       // a template given a rate text, then whole seconds left
-  kTitleTemplate,      // a template given the game's title
+  kText,              // shown as it is
+  kInteger,           // a place or a size, in 96-DPI pixels
+  kPicture,           // an address the window fetches and decodes
+  kUnfetchedPicture,  // names a picture that nothing fetches
+  kWebAddress,        // an address the browser opens
+  kColor,             // "#RRGGBB" (ColorFromText)
+  kRateTemplate,      // a template given a rate text, then whole seconds left
+  kTitleTemplate,     // a template given the game's title
 };
 
 // A key of section "ui", its role and the field it feeds, a text or an integer.

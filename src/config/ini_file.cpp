@@ -63,8 +63,8 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     if (equals == line.npos) {
       current->push_back(Entry{std::string(line), std::string(), false, raw.number});
     } else {
-      current->push_back(Entry{std::string(Trim(line.substr(0, equals))),
-                               std::string(Trim(line.substr(equals + 1))), true, raw.number});
+      current->push_back(Entry{std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))),
+                               true, raw.number});
     }
   });
   SplitRepeatedSections(all, ini.sections_, ini.repeated_);
@@ -93,8 +93,7 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
   return entry->value.substr(0, kMaxValueBytes);
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view fallback) const {
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
   std::optional<std::string> value = Find(section, key);
   return value ? std::move(*value) : std::string(fallback);
 }

@@ -34,8 +34,7 @@ class IniFile {
   // A line without "=" names no key.
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
   // The value, or `fallback` when the key is absent; a present empty value is empty.
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view fallback) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
   // A present key reads its leading decimal number (see ReadLeadingInt), so an
   // empty or non-numeric value reads as 0; an absent key gives `fallback`.
   int32_t ReadInt(std::string_view section, std::string_view key, int32_t fallback) const;

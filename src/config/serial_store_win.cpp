@@ -19,8 +19,8 @@ uint64_t ReadSerial(HKEY key, const std::string& fileName) {
   DWORD type = 0;
   uint64_t value = 0;
   DWORD size = sizeof value;
-  if (::RegQueryValueExW(key, platform::Widen(fileName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-          ERROR_SUCCESS ||
+  if (::RegQueryValueExW(key, platform::Widen(fileName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) != ERROR_SUCCESS ||
       type != REG_QWORD || size != sizeof value) {
     return 0;
   }
@@ -52,7 +52,8 @@ void RecordAcceptedSerial(const std::string& fileName, uint64_t serial) {
   }
   const platform::RegistryKey key(created);
   if (serial <= ReadSerial(key.get(), fileName)) return;
-  ::RegSetValueExW(key.get(), platform::Widen(fileName).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&serial), sizeof serial);
+  ::RegSetValueExW(key.get(), platform::Widen(fileName).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&serial),
+                   sizeof serial);
 }
 
 }  // namespace config::signed_config

@@ -20,9 +20,7 @@ class Cng {
         destroyKey_(library_.Get<decltype(&::BCryptDestroyKey)>("BCryptDestroyKey")),
         verify_(library_.Get<decltype(&::BCryptVerifySignature)>("BCryptVerifySignature")) {}
 
-  bool usable() const {
-    return open_ && closeAlgorithm_ && importKey_ && destroyKey_ && verify_;
-  }
+  bool usable() const { return open_ && closeAlgorithm_ && importKey_ && destroyKey_ && verify_; }
 
   bool VerifyDigest(const PublicKey& key, const std::string& digest, const Signature& signature) const {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -32,8 +30,8 @@ class Cng {
     memcpy(&blob[0], &head, sizeof head);
     blob += key.x + key.y;
     BCRYPT_KEY_HANDLE imported = nullptr;
-    bool verified = BCRYPT_SUCCESS(importKey_(algorithm, nullptr, BCRYPT_ECCPUBLIC_BLOB, &imported,
-                                              Bytes(blob.data()), static_cast<ULONG>(blob.size()), 0));
+    bool verified = BCRYPT_SUCCESS(importKey_(algorithm, nullptr, BCRYPT_ECCPUBLIC_BLOB, &imported, Bytes(blob.data()),
+                                              static_cast<ULONG>(blob.size()), 0));
     if (verified) {
       // CNG takes the signature as r and s side by side.
       std::string raw = signature.r + signature.s;

@@ -15,9 +15,9 @@ constexpr std::string_view kMetadataPrefix = ";pdrop2-";
 
 // The fixed DER head of a P-256 SubjectPublicKeyInfo up to an uncompressed point (0x04):
 // SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 }, BIT STRING { 04 X Y } }.
-constexpr unsigned char kP256SpkiHead[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce,
-                                           0x3d, 0x02, 0x01, 0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d,
-                                           0x03, 0x01, 0x07, 0x03, 0x42, 0x00, 0x04};
+constexpr unsigned char kP256SpkiHead[] = {0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48,
+                                           0xce, 0x3d, 0x02, 0x01, 0x06, 0x08, 0x2a, 0x86, 0x48,
+                                           0xce, 0x3d, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00, 0x04};
 constexpr size_t kCoordinateBytes = 32;
 
 int Base64Value(char c) {
@@ -104,9 +104,9 @@ bool ReadPictureHash(std::string_view value, SignedFile& file, std::string& prob
 
 bool ReadMetadataLine(std::string_view line, SignedFile& file, Metadata& seen, std::string& problem) {
   const size_t equals = line.find('=');
-  const std::string_view name = line.substr(kMetadataPrefix.size(), equals == std::string_view::npos
-                                                                        ? std::string_view::npos
-                                                                        : equals - kMetadataPrefix.size());
+  const std::string_view name =
+      line.substr(kMetadataPrefix.size(),
+                  equals == std::string_view::npos ? std::string_view::npos : equals - kMetadataPrefix.size());
   if (equals == std::string_view::npos) {
     problem = "a pdrop2- line without \"=\"";
     return false;
@@ -145,8 +145,8 @@ bool ReadMetadataLine(std::string_view line, SignedFile& file, Metadata& seen, s
   } else {
     // The name is echoed into the run log only when it is a plain word: the bytes are
     // nobody's yet, as the signature is not checked.
-    const bool plain = name.size() <= 40 && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") ==
-                                                std::string_view::npos;
+    const bool plain =
+        name.size() <= 40 && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string_view::npos;
     problem = plain ? "an unknown line pdrop2-" + std::string(name) : std::string("an unknown pdrop2- line");
     return false;
   }
@@ -238,8 +238,7 @@ bool ParseUtcTime(std::string_view text, int64_t& seconds) {
   };
   const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
   const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-      second > 59) {
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
     return false;
   }
   seconds = int64_t{DaysFromCivil(year, month, day)} * 86400 + hour * 3600 + minute * 60 + second;

@@ -83,14 +83,14 @@ int VerifyingKey(const SignedFile& file, const std::vector<PublicKey>& keys, Ver
 // What the program decides about one fetched file.
 struct Verdict {
   bool accepted = false;
-  std::string reason;  // why it is refused, e.g. "expired"
-  uint64_t serial = 0;  // the accepted file's serial
+  std::string reason;                 // why it is refused, e.g. "expired"
+  uint64_t serial = 0;                // the accepted file's serial
   std::vector<PictureHash> pictures;  // the pictures the accepted file vouches for
 };
 
 struct Expectations {
-  std::string_view fileName;  // the name that was requested
-  int64_t now = 0;            // the system clock, seconds since 1970 UTC
+  std::string_view fileName;   // the name that was requested
+  int64_t now = 0;             // the system clock, seconds since 1970 UTC
   uint64_t highestSerial = 0;  // the highest accepted before for that name, 0 for none
   uint64_t minimumSerial = 0;  // the build's floor, which holds on a machine that kept none
 };

@@ -196,8 +196,12 @@ std::string FormatTemplate(std::string_view tmpl, const TemplateArg* args, size_
     conversion.width = std::min(conversion.width, out.Room());
     conversion.precision = std::min(conversion.precision, out.Room());
     switch (piece.kind) {
-      case Piece::Kind::kText: out.Append(tmpl[piece.start]); break;
-      case Piece::Kind::kPercentSign: out.Append('%'); break;
+      case Piece::Kind::kText:
+        out.Append(tmpl[piece.start]);
+        break;
+      case Piece::Kind::kPercentSign:
+        out.Append('%');
+        break;
       case Piece::Kind::kUnknown:
         // The platform pads an unknown conversion as if it were empty and then
         // reads its character as ordinary text.
@@ -231,9 +235,8 @@ std::vector<TemplateConversion> TemplateConversions(std::string_view tmpl) {
     at = piece.end;
     if (piece.kind != Piece::Kind::kUnknown && piece.kind != Piece::Kind::kConversion) continue;
     const bool reads = piece.kind == Piece::Kind::kConversion;
-    conversions.push_back(TemplateConversion{
-        piece.start, tmpl.substr(piece.start, piece.end - piece.start), reads,
-        reads ? ArgumentKindOf(piece.type, piece.conversion.size) : std::nullopt});
+    conversions.push_back(TemplateConversion{piece.start, tmpl.substr(piece.start, piece.end - piece.start), reads,
+                                             reads ? ArgumentKindOf(piece.type, piece.conversion.size) : std::nullopt});
   }
   return conversions;
 }

@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 

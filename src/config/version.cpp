@@ -36,12 +36,12 @@ VersionNumber ParseVersion(std::string_view text) {
 }
 
 std::string VersionText(VersionNumber v) {
-  return platform::DecimalText(v.a) + "." + platform::DecimalText(v.b) + "." + platform::DecimalText(v.c) + "." + platform::DecimalText(v.d);
+  return platform::DecimalText(v.a) + "." + platform::DecimalText(v.b) + "." + platform::DecimalText(v.c) + "." +
+         platform::DecimalText(v.d);
 }
 
 int64_t PackVersion(VersionNumber v) {
-  const uint64_t packed = (uint64_t{v.a} << 48) | (uint64_t{v.b} << 32) |
-                          (uint64_t{v.c} << 16) | uint64_t{v.d};
+  const uint64_t packed = (uint64_t{v.a} << 48) | (uint64_t{v.b} << 32) | (uint64_t{v.c} << 16) | uint64_t{v.d};
   return static_cast<int64_t>(packed);
 }
 

@@ -47,8 +47,7 @@ namespace {
 int32_t ReadStatus(Connection& connection) {
   int64_t value = 0;
   if (!ParseDecimal(connection.StatusText(), value)) return 0;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    return 0;
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(value);
 }
 
@@ -61,8 +60,7 @@ int64_t ReadAnnouncedLength(Connection& connection) {
 // The callback's signed 32-bit view of a count; larger bodies than it can show are
 // reported as 0 rather than as a wrapped-around number.
 int32_t AsCallbackCount(int64_t count) {
-  return count >= 0 && count <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(count)
-                                                                     : 0;
+  return count >= 0 && count <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(count) : 0;
 }
 
 // Waits until the schedule allows the next read.
@@ -73,8 +71,7 @@ void KeepToSchedule(ChunkSchedule& schedule, PaceClock& clock) {
 
 }  // namespace
 
-TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
-                           const TransferOptions& options) {
+TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink, const TransferOptions& options) {
   TransferResult result;
   const std::string head = options.headerLines || options.gate ? connection.RawHeaders() : std::string();
   if (options.headerLines) *options.headerLines = SplitHeaderLines(head);

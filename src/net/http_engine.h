@@ -79,20 +79,20 @@ struct TransferOptions {
   ProgressReceiver* progress = nullptr;             // after each chunk; may stop the transfer
   // A longer body, announced or received, is refused: nothing past it is read.
   int64_t maxBodyBytes = std::numeric_limits<int64_t>::max();
-  PaceClock* clock = nullptr;                       // paces the reads; none: no pacing
-  HeadGate* gate = nullptr;                         // none: every body is read from its start
+  PaceClock* clock = nullptr;  // paces the reads; none: no pacing
+  HeadGate* gate = nullptr;    // none: every body is read from its start
 };
 
 struct TransferResult {
-  int32_t status = 0;         // HTTP status code, 0 when the response has none
-  int64_t announced = -1;     // Content-Length, -1 when absent or not a number
-  int64_t received = 0;       // body bytes delivered to the sink
-  bool stopped = false;       // the progress receiver asked to stop
-  bool readFailed = false;    // the body ended by a failed read
-  bool sinkFailed = false;    // the sink could not keep a chunk
-  bool tooLarge = false;      // the body is longer than the transfer may take
-  bool refused = false;       // the gate turned the body away unread
-  int64_t resumedFrom = 0;    // bytes held before this body, which continues them
+  int32_t status = 0;       // HTTP status code, 0 when the response has none
+  int64_t announced = -1;   // Content-Length, -1 when absent or not a number
+  int64_t received = 0;     // body bytes delivered to the sink
+  bool stopped = false;     // the progress receiver asked to stop
+  bool readFailed = false;  // the body ended by a failed read
+  bool sinkFailed = false;  // the sink could not keep a chunk
+  bool tooLarge = false;    // the body is longer than the transfer may take
+  bool refused = false;     // the gate turned the body away unread
+  int64_t resumedFrom = 0;  // bytes held before this body, which continues them
 
   // The sink holds the whole body: nothing cut it short that the transfer can see.
   bool Complete() const {
@@ -111,7 +111,6 @@ std::vector<std::string> SplitHeaderLines(const std::string& head);
 // gate says otherwise: each chunk is appended and reported to the progress receiver (which
 // may stop the transfer after it), and the reads keep to the chunk schedule. The body
 // limit and the receiver's counts take in the bytes held before a body that continues them.
-TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink,
-                           const TransferOptions& options);
+TransferResult RunTransfer(Connection& connection, uint32_t startTick, ByteSink& sink, const TransferOptions& options);
 
 }  // namespace net

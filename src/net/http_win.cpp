@@ -26,8 +26,10 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 // a wait when the watchdog closes the request under it.
 void LimitWaits(HINTERNET handle, uint64_t timeLimitMs) {
   // The watchdog bounds the transfer as a whole.
-  DWORD limit = static_cast<DWORD>(timeLimitMs && timeLimitMs < kNetworkWaitLimitMs ? timeLimitMs : kNetworkWaitLimitMs);
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+  DWORD limit =
+      static_cast<DWORD>(timeLimitMs && timeLimitMs < kNetworkWaitLimitMs ? timeLimitMs : kNetworkWaitLimitMs);
+  for (DWORD option :
+       {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
     WinInet().setOption(handle, option, &limit, sizeof(limit));
   }
 }
@@ -68,8 +70,9 @@ constexpr DWORD kSuppressServerAuthOption = 104;  // INTERNET_OPTION_SUPPRESS_SE
 bool SendRequest(HINTERNET connection, const WebAddress& address, const std::string& headers, uint64_t timeLimitMs,
                  TransferWatchdog& watchdog) {
   const WinInetApi& api = WinInet();
-  HINTERNET request = api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
-                                      kRequestFlags | kOwnRedirectFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
+  HINTERNET request =
+      api.openRequest(connection, "GET", address.path.c_str(), nullptr, nullptr, nullptr,
+                      kRequestFlags | kOwnRedirectFlags | (address.secure ? INTERNET_FLAG_SECURE : 0), 0);
   if (!request) return false;
   // Systems that do not know the option have no way to stop it short of refusing every
   // proxy that wants a logon: the request goes on there.
@@ -127,8 +130,8 @@ bool OpenResponse(HINTERNET internet, std::string url, WebAddress address, const
   const WinInetApi& api = WinInet();
   for (int redirects = 0;; ++redirects) {
     watchdog.CloseRequest();  // before the connection it was sent on
-    connection.reset(api.connect(internet, address.host.c_str(), address.port, nullptr, nullptr,
-                                 INTERNET_SERVICE_HTTP, 0, 0));
+    connection.reset(
+        api.connect(internet, address.host.c_str(), address.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!connection || !SendRequest(connection.get(), address, headers, timeLimitMs, watchdog)) return false;
     if (!watchdog.request()) return false;
     if (!IsRedirect(watchdog)) return true;
@@ -205,9 +208,8 @@ struct RequestExtras {
 
 // Opens `url` and runs the transfer into `sink`. A transfer that was not allowed to
 // start (not http or https, no time left) or that the watchdog gave up has status 0.
-TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimits& limits,
-                        ProgressReceiver* progress, std::vector<std::string>* headerLines,
-                        const RequestExtras& extras = {}) {
+TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimits& limits, ProgressReceiver* progress,
+                        std::vector<std::string>* headerLines, const RequestExtras& extras = {}) {
   const WinInetApi& api = WinInet();
   const std::string ascii = EscapeNonAsciiBytes(url);
   WebAddress address;
@@ -226,7 +228,8 @@ TransferResult Transfer(const std::string& url, ByteSink& sink, const FetchLimit
       const uint32_t startTick = ::GetTickCount();
       WinInetConnection response(watchdog.request(), watchdog);
       PerformanceClock clock;
-      result = RunTransfer(response, startTick, sink, {headerLines, progress, limits.maxBodyBytes, &clock, extras.gate});
+      result =
+          RunTransfer(response, startTick, sink, {headerLines, progress, limits.maxBodyBytes, &clock, extras.gate});
     }
     if (watchdog.gaveUp()) result.status = 0;
   }
@@ -301,7 +304,8 @@ int32_t HttpDownload(const std::string& url, const std::wstring& path, const Fet
   return ResumableDownload(url, path).Fetch(limits, progress, tooLarge);
 }
 
-ResumableDownload::ResumableDownload(std::string url, std::wstring path) : url_(std::move(url)), path_(std::move(path)) {}
+ResumableDownload::ResumableDownload(std::string url, std::wstring path)
+    : url_(std::move(url)), path_(std::move(path)) {}
 
 ResumableDownload::~ResumableDownload() { Discard(); }
 

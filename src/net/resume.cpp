@@ -46,7 +46,7 @@ std::string ResumeValidator(const std::string& head) {
   // any ETag compares by it, so its date is no proof that the file is the same.
   std::string validator = etag.empty() ? HeaderValue(head, "Last-Modified")
                           : etag.size() >= 2 && etag.front() == '"' && etag.back() == '"' ? etag
-                                                                                           : std::string();
+                                                                                          : std::string();
   // It is sent back in a request header: a control byte would end that header early.
   for (const char c : validator) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::string();
@@ -63,7 +63,8 @@ bool ParseContentRange(const std::string& text, ContentRange& range) {
   const size_t slash = rest.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return false;
   ContentRange parsed;
-  if (!ParseCount(rest.substr(0, dash), parsed.first) || !ParseCount(rest.substr(dash + 1, slash - dash - 1), parsed.last) ||
+  if (!ParseCount(rest.substr(0, dash), parsed.first) ||
+      !ParseCount(rest.substr(dash + 1, slash - dash - 1), parsed.last) ||
       !ParseCount(rest.substr(slash + 1), parsed.total))
     return false;
   if (parsed.first > parsed.last || parsed.last >= parsed.total) return false;

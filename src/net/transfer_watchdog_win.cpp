@@ -11,8 +11,7 @@ constexpr DWORD kLookIntervalMs = 1000;
 
 TransferWatchdog::TransferWatchdog(uint64_t timeLimitMs) : watch_(::GetTickCount64(), timeLimitMs) {
   // The looks run on the timer thread itself, so they never overlap; each is short.
-  ::CreateTimerQueueTimer(&timer_, nullptr, Look, this, kLookIntervalMs, kLookIntervalMs,
-                          WT_EXECUTEINTIMERTHREAD);
+  ::CreateTimerQueueTimer(&timer_, nullptr, Look, this, kLookIntervalMs, kLookIntervalMs, WT_EXECUTEINTIMERTHREAD);
 }
 
 TransferWatchdog::~TransferWatchdog() {

@@ -25,8 +25,9 @@ void WriteLog(const char* fileName, const std::string& line) {
   // Logging is switched on by placing the file: it is never created here. Others may read
   // while a line goes in, but a second writer fails and loses its line instead of mixing
   // it into this one.
-  platform::FileHandle file(::CreateFileW(platform::Widen(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  platform::FileHandle file(::CreateFileW(platform::Widen(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
   if (!file || !IsPlainFileWithOneName(file.get())) return;
   ::SetFilePointer(file.get(), 0, nullptr, FILE_END);
   const std::string text = line + "\r\n";

@@ -28,8 +28,8 @@ std::string Sha256(std::string_view bytes) {
   constexpr size_t kPiece = 1 << 30;
   for (size_t at = 0; done && at < bytes.size(); at += kPiece) {
     const size_t length = bytes.size() - at < kPiece ? bytes.size() - at : kPiece;
-    done = BCRYPT_SUCCESS(feed(state, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)),
-                               static_cast<ULONG>(length), 0));
+    done = BCRYPT_SUCCESS(
+        feed(state, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)), static_cast<ULONG>(length), 0));
   }
   done = done && BCRYPT_SUCCESS(finish(state, reinterpret_cast<PUCHAR>(&digest[0]), kSha256Bytes, 0));
   if (state) destroy(state);

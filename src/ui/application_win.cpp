@@ -53,8 +53,8 @@ void Application::CreateNativeWindow() {
   wc.hIcon = ProgramIcon(instance_);
   ::RegisterClassW(&wc);
   window_ = ::CreateWindowExW(0, kWindowClass, platform::Widen(caption_).c_str(),
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                              nullptr, nullptr, instance_, nullptr);
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                              instance_, nullptr);
 }
 
 Application::~Application() {

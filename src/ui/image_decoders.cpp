@@ -6,8 +6,7 @@
 
 namespace ui {
 
-void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
-                          ImageDecoder decoder) {
+void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions, ImageDecoder decoder) {
   for (const char* extension : extensions) list.push_back({extension, decoder});
 }
 
@@ -26,8 +25,8 @@ ImageDecoder FindImageDecoder(const ImageDecoderList& list, std::string_view ext
   return nullptr;
 }
 
-bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const uint8_t* data,
-                 size_t size, PixelBuffer& picture) {
+bool DecodeImage(const ImageDecoderList& list, std::string_view extension, const uint8_t* data, size_t size,
+                 PixelBuffer& picture) {
   const ImageDecoder decoder = FindImageDecoder(list, extension);
   return decoder != nullptr && decoder(data, size, picture);
 }

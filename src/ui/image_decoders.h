@@ -25,8 +25,7 @@ struct ImageDecoderEntry {
 using ImageDecoderList = std::vector<ImageDecoderEntry>;
 
 // Appends one entry per extension, in the order given.
-void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions,
-                          ImageDecoder decoder);
+void RegisterImageDecoder(ImageDecoderList& list, std::initializer_list<const char*> extensions, ImageDecoder decoder);
 
 // ".jpg" and ".jpeg" for JPEG, then ".png" for PNG.
 void RegisterBuiltInImageDecoders(ImageDecoderList& list);

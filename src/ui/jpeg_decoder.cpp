@@ -88,10 +88,16 @@ void ConvertRow(const jpeg_decompress_struct& cinfo, const JSAMPLE* in, uint32_t
 
 void ChooseOutputColorSpace(jpeg_decompress_struct& cinfo) {
   switch (cinfo.jpeg_color_space) {
-    case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_GRAYSCALE:
+      cinfo.out_color_space = JCS_GRAYSCALE;
+      break;
     case JCS_CMYK:
-    case JCS_YCCK: cinfo.out_color_space = JCS_CMYK; break;
-    default: cinfo.out_color_space = JCS_RGB; break;
+    case JCS_YCCK:
+      cinfo.out_color_space = JCS_CMYK;
+      break;
+    default:
+      cinfo.out_color_space = JCS_RGB;
+      break;
   }
 }
 

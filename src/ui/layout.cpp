@@ -16,8 +16,8 @@ constexpr Size kPaintBoxCreated{64, 64};
 constexpr Size kProgressBarCreated{300, 20};
 
 int32_t Saturated(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // `value` pixels at 96 DPI in pixels at `dpi`, halves away from 0; not yet clamped, so
@@ -31,7 +31,8 @@ int32_t Saturated(int64_t value) {
 // Measured pixels at `dpi` back in 96-DPI pixels: to the nearest, or up, so that what a
 // text needs is never cut on the way back.
 [[gnu::noinline]] int32_t Unscaled(int32_t value, int32_t dpi, bool up) {
-  return static_cast<int32_t>(platform::DivideWideSigned(static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2), dpi));
+  return static_cast<int32_t>(
+      platform::DivideWideSigned(static_cast<int64_t>(value) * kBaseDpi + (up ? dpi - 1 : dpi / 2), dpi));
 }
 
 void SetWidth(Rect& rect, int64_t width) { rect.width = Saturated(std::max<int64_t>(width, 0)); }
@@ -40,9 +41,7 @@ void SetHeight(Rect& rect, int64_t height) { rect.height = Saturated(std::max<in
 Rect Created(Size size) { return {kControlMargin, kControlMargin, size.width, size.height}; }
 
 // Top := the previous control's bottom plus the margin; the left is not changed.
-void PlaceBelow(Rect& control, const Rect& previous) {
-  control.top = Saturated(previous.Bottom() + kControlMargin);
-}
+void PlaceBelow(Rect& control, const Rect& previous) { control.top = Saturated(previous.Bottom() + kControlMargin); }
 
 // Keys that count only when greater than 0.
 void ApplyPositiveLeft(Rect& control, int32_t key) {
@@ -87,8 +86,8 @@ Rect TextLineBelow(const Rect& previous) {
 
 void BuildControls(WindowLayout& layout, const PlatformMetrics& metrics) {
   layout.window = {CenteredStart(metrics.screenSize.width, kDefaultWindowSize.width),
-                   CenteredStart(metrics.screenSize.height, kDefaultWindowSize.height),
-                   kDefaultWindowSize.width, kDefaultWindowSize.height};
+                   CenteredStart(metrics.screenSize.height, kDefaultWindowSize.height), kDefaultWindowSize.width,
+                   kDefaultWindowSize.height};
   layout.clientSize = metrics.framedClientSize;
 
   layout.headerArea = Created(kPaintBoxCreated);
@@ -172,8 +171,7 @@ void LayoutControls(WindowLayout& layout, const config::Configuration& config) {
   ApplyPositionKeys(layout, config);
   HangTextBlockUnderHeader(layout);
   ApplyBounds(layout.closeButton, config.closeX, config.closeY, config.closeW, config.closeH);
-  ApplyBounds(layout.minimizeButton, config.minimizeX, config.minimizeY, config.minimizeW,
-              config.minimizeH);
+  ApplyBounds(layout.minimizeButton, config.minimizeX, config.minimizeY, config.minimizeW, config.minimizeH);
 }
 
 // By its edges, so that neighbours at 96 DPI stay neighbours.
@@ -194,8 +192,7 @@ WindowLayout ScaledLayout(const WindowLayout& base, const PlatformMetrics& metri
   layout.window.height = ScaleToDpi(base.window.height, dpi);
   layout.window.left = CenteredStart(metrics.screenSize.width, ScaleToDpi(kDefaultWindowSize.width, dpi));
   layout.window.top = CenteredStart(metrics.screenSize.height, ScaleToDpi(kDefaultWindowSize.height, dpi));
-  layout.clientSize =
-      base.frameless ? Size{layout.window.width, layout.window.height} : metrics.framedClientSize;
+  layout.clientSize = base.frameless ? Size{layout.window.width, layout.window.height} : metrics.framedClientSize;
   for (Rect WindowLayout::*control :
        {&WindowLayout::headerArea, &WindowLayout::closeButton, &WindowLayout::minimizeButton,
         &WindowLayout::captionLabel, &WindowLayout::progressBar, &WindowLayout::descriptionLabel,
@@ -257,12 +254,15 @@ WindowControl HitTestControls(const WindowLayout& layout, int32_t x, int32_t y) 
 
 bool ShowsHandCursor(WindowControl control, const config::Configuration& config) {
   switch (control) {
-    case WindowControl::kHeaderArea: return !config.headerurl.empty();
+    case WindowControl::kHeaderArea:
+      return !config.headerurl.empty();
     case WindowControl::kCloseButton:
     case WindowControl::kMinimizeButton:
     case WindowControl::kLink1:
-    case WindowControl::kLink2: return true;
-    default: return false;
+    case WindowControl::kLink2:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -54,9 +54,7 @@ int RequestBgraRows(png_structp png, png_infop info) {
   return passes;
 }
 
-uint32_t OverWhite(uint32_t channel, uint32_t alpha) {
-  return (channel * alpha + 255u * (255u - alpha) + 127u) / 255u;
-}
+uint32_t OverWhite(uint32_t channel, uint32_t alpha) { return (channel * alpha + 255u * (255u - alpha) + 127u) / 255u; }
 
 void CompositeOverWhite(PixelBuffer& picture) {
   for (uint32_t& pixel : picture.pixels) {

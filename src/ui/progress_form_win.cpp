@@ -16,9 +16,9 @@ constexpr wchar_t kFontFace[] = L"SimSum";
 platform::Font MakeFont(int height, bool bold) {
   // The texts are GBK: asking for the Chinese character set lets the platform's font
   // matching pick a face that has their glyphs.
-  return platform::Font(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                      GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                      DEFAULT_PITCH, kFontFace));
+  return platform::Font(::CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                      kFontFace));
 }
 
 // An empty colour text leaves the label its default colour.
@@ -50,8 +50,7 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC windowProc) {
 }  // namespace
 
 ProgressForm::ProgressForm(Application& application, std::unique_ptr<config::Configuration>&& config,
-                           net::TimeBudget& fetchBudget, const ImageDecoderList& decoders,
-                           FirstShowHandler onFirstShow)
+                           net::TimeBudget& fetchBudget, const ImageDecoderList& decoders, FirstShowHandler onFirstShow)
     : application_(application),
       config_(std::move(config)),
       display_(config_->progress),
@@ -83,9 +82,8 @@ void ProgressForm::BuildWindow() {
   const ui::Size size = ui::kDefaultWindowSize;
   const int left = (::GetSystemMetrics(SM_CXSCREEN) - size.width) >> 1;
   const int top = (::GetSystemMetrics(SM_CYSCREEN) - size.height) >> 1;
-  window_ = ::CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                              left, top, size.width, size.height, application_.window(), nullptr,
-                              application_.instance(), this);
+  window_ = ::CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left, top,
+                              size.width, size.height, application_.window(), nullptr, application_.instance(), this);
   display_.SendTo(window_);
   application_.SetMainForm(window_);
   // Made at 96-DPI size before its monitor is known; the frame is measured at the real one.
@@ -103,8 +101,8 @@ void ProgressForm::CreateProgressBar() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_PROGRESS_CLASS};
     init(&icc);
   }
-  progressBar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 5, 5, 300, 20, window_,
-                                   nullptr, application_.instance(), nullptr);
+  progressBar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 5, 5, 300, 20, window_, nullptr,
+                                   application_.instance(), nullptr);
   ::SendMessageW(progressBar_, PBM_SETRANGE32, 0, 10000);
   ::SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
 }

@@ -15,7 +15,9 @@ const char* ProgressForm::GameTitle() const {
   return config_->gameTitle.empty() ? build::kGameTitle : config_->gameTitle.c_str();
 }
 
-std::string ProgressForm::NormalDescription() const { return config::FormatTemplate(config_->description, {GameTitle()}); }
+std::string ProgressForm::NormalDescription() const {
+  return config::FormatTemplate(config_->description, {GameTitle()});
+}
 
 void ProgressForm::OnShown() {
   RECT r;

@@ -41,8 +41,7 @@ ProgressUpdate WithAnnouncedLength(const ProgressSample& sample, const ProgressD
 
   const uint32_t rate = BytesPerSecond(sample.received - sample.resumedFrom, ElapsedMs(sample));
   if (rate == 0) return update;
-  const uint32_t bytesLeft =
-      sample.received < sample.total ? static_cast<uint32_t>(sample.total - sample.received) : 0;
+  const uint32_t bytesLeft = sample.received < sample.total ? static_cast<uint32_t>(sample.total - sample.received) : 0;
   const auto secondsLeft = static_cast<int32_t>(bytesLeft / rate);  // fits: bytesLeft < 2^31
   update.line = config::FormatTemplate(progressTemplate, {config::FormatSize(rate), secondsLeft});
   return update;

@@ -12,10 +12,10 @@ inline constexpr int32_t kProgressRange = 10000;  // the bar runs 0..10000, hund
 
 // One progress callback of the HTTP engine, with the tick count taken when it arrived.
 struct ProgressSample {
-  int32_t total;       // announced length; 0 (or less) when the server announced none
-  int32_t received;    // body bytes so far, this chunk included
-  uint32_t startTick;  // ms tick when the transfer began
-  uint32_t nowTick;    // ms tick now
+  int32_t total;            // announced length; 0 (or less) when the server announced none
+  int32_t received;         // body bytes so far, this chunk included
+  uint32_t startTick;       // ms tick when the transfer began
+  uint32_t nowTick;         // ms tick now
   int32_t resumedFrom = 0;  // of `received`, the bytes held before this transfer began
 };
 
@@ -29,9 +29,9 @@ struct ProgressDisplayState {
 };
 
 struct ProgressUpdate {
-  bool send = false;       // false: leave the bar and the line as they are
-  int32_t value = 0;       // the bar's position, 0..kProgressRange
-  std::string line;        // the progress line; empty while no rate can be measured
+  bool send = false;          // false: leave the bar and the line as they are
+  int32_t value = 0;          // the bar's position, 0..kProgressRange
+  std::string line;           // the progress line; empty while no rate can be measured
   ProgressDisplayState next;  // the state to keep for the next callback
 };
 
@@ -49,6 +49,6 @@ struct ProgressUpdate {
 // cannot be filled honestly. The bar then stays at 0 and the line is the speed alone,
 // FormatSize(rate) + "/s" (such as "122.1 KB/s"), updated once per elapsed second.
 [[nodiscard]] ProgressUpdate ComputeProgressUpdate(const ProgressSample& sample, const ProgressDisplayState& state,
-                                     std::string_view progressTemplate);
+                                                   std::string_view progressTemplate);
 
 }  // namespace ui

@@ -23,8 +23,9 @@ TBPFLAG FlagOf(DownloadState state) {
 ITaskbarList3* TaskbarProgress::List() {
   if (!tried_) {
     tried_ = true;
-    if (apartment_.ok() && SUCCEEDED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                                        IID_ITaskbarList3, list_.outVoid())) &&
+    if (apartment_.ok() &&
+        SUCCEEDED(
+            ::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, list_.outVoid())) &&
         FAILED(list_.get()->HrInit()))
       list_.reset();
   }

@@ -23,7 +23,8 @@ constexpr char kBase[] = "http://fuzz.example/pdrop2/";
 
 int LineCount(std::string_view bytes) {
   int lines = 0;
-  config::IniFile::ForEachLine(bytes.substr(0, config::IniFile::kMaxFileBytes), [&](const config::IniFile::Line& line) { lines = line.number; });
+  config::IniFile::ForEachLine(bytes.substr(0, config::IniFile::kMaxFileBytes),
+                               [&](const config::IniFile::Line& line) { lines = line.number; });
   return lines;
 }
 
@@ -39,10 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (address == std::string(kBase) + "pdrop.dat") return {200, general, ""};
     if (address == std::string(kBase) + "games/18.dat") return {200, game, ""};
     switch (address.empty() ? 0 : address.back() % 4) {
-      case 0: return {404, "", ""};
-      case 1: return {0, "", "refused"};
-      case 2: return {200, "\x89PNG\r\n\x1a\n", ""};
-      default: return {200, general.substr(0, 64), ""};
+      case 0:
+        return {404, "", ""};
+      case 1:
+        return {0, "", "refused"};
+      case 2:
+        return {200, "\x89PNG\r\n\x1a\n", ""};
+      default:
+        return {200, general.substr(0, 64), ""};
     }
   };
   const check::CheckRun run = check::RunCheck(check::Site::Address(kBase), 18, server);

@@ -2,4 +2,6 @@
 #include "decoder_check.h"
 #include "ui/jpeg_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return CheckDecoder(ui::DecodeJpeg, data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return CheckDecoder(ui::DecodeJpeg, data, size);
+}

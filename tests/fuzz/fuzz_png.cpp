@@ -2,4 +2,6 @@
 #include "decoder_check.h"
 #include "ui/png_decoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return CheckDecoder(ui::DecodePng, data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return CheckDecoder(ui::DecodePng, data, size);
+}

@@ -14,7 +14,9 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-bool AcceptAny(const config::signed_config::PublicKey&, std::string_view, const config::signed_config::Signature&) { return true; }
+bool AcceptAny(const config::signed_config::PublicKey&, std::string_view, const config::signed_config::Signature&) {
+  return true;
+}
 
 }  // namespace
 

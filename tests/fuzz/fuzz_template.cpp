@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly `count` arguments in their own allocation, so that ASan catches a read
   // past them.
   const std::string texts[] = {"", "12.5 KB", std::string(1500, 't'), std::string("a\0b", 3)};
-  config::TemplateArg* args = static_cast<config::TemplateArg*>(std::malloc(sizeof(config::TemplateArg) * (count ? count : 1)));
+  config::TemplateArg* args =
+      static_cast<config::TemplateArg*>(std::malloc(sizeof(config::TemplateArg) * (count ? count : 1)));
   for (size_t i = 0; i < count; ++i) {
     if (kinds & (1u << i)) {
       new (&args[i]) config::TemplateArg(texts[(kinds + i) % 4]);
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(args);
   if (out.size() > config::kMaxTemplateOutput) std::abort();
   // Without a "%" the template is copied up to its first NUL.
-  if (tmpl.find('%') == std::string::npos && out != tmpl.substr(0, tmpl.find('\0')).substr(0, config::kMaxTemplateOutput)) {
+  if (tmpl.find('%') == std::string::npos &&
+      out != tmpl.substr(0, tmpl.find('\0')).substr(0, config::kMaxTemplateOutput)) {
     std::abort();
   }
   return 0;

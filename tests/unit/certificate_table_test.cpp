@@ -36,12 +36,12 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 struct Image {
   bool pe32Plus = false;
   uint32_t directoryCount = 16;
-  uint32_t derContents = 300;     // bytes inside the PKCS#7 SEQUENCE
-  uint32_t padding = 4;           // zero bytes after the blob, inside the entry
-  int32_t lengthAdjust = 0;       // added to the entry's dwLength
+  uint32_t derContents = 300;  // bytes inside the PKCS#7 SEQUENCE
+  uint32_t padding = 4;        // zero bytes after the blob, inside the entry
+  int32_t lengthAdjust = 0;    // added to the entry's dwLength
   uint16_t revision = 0x0200;
   uint16_t type = 0x0002;
-  uint8_t lengthForm = 0x82;      // the DER length's first octet
+  uint8_t lengthForm = 0x82;          // the DER length's first octet
   std::vector<uint8_t> paddingBytes;  // instead of zeros, when given
   std::vector<uint8_t> behindTable;   // bytes after the table, outside it
   bool noSignature = false;
@@ -116,10 +116,8 @@ TEST(CertificateTable, LayoutsThatHideDataOrLieAreRefused) {
   };
   add("eight zero bytes after the blob: room for anything", "data after the signature",
       [](Image& i) { i.padding = 8; });
-  add("a padding byte that is not zero", "data after the signature",
-      [](Image& i) { i.paddingBytes = {0, 0, 'x', 0}; });
-  add("bytes behind the table", "data after the signature table",
-      [](Image& i) { i.behindTable = {'P', 'K', 3, 4}; });
+  add("a padding byte that is not zero", "data after the signature", [](Image& i) { i.paddingBytes = {0, 0, 'x', 0}; });
+  add("bytes behind the table", "data after the signature table", [](Image& i) { i.behindTable = {'P', 'K', 3, 4}; });
   add("no table at all", "unsigned", [](Image& i) { i.noSignature = true; });
   add("another revision", "not an Authenticode signature", [](Image& i) { i.revision = 0x0100; });
   add("another certificate type", "not an Authenticode signature", [](Image& i) { i.type = 0x0001; });

@@ -66,7 +66,8 @@ std::vector<Where> Places(const Findings& findings) {
 
 std::string Describe(const Findings& findings) {
   std::string text;
-  for (const Finding& f : findings) text += f.file + ":" + std::to_string(f.line) + " " + f.kind + " " + f.message + "\n";
+  for (const Finding& f : findings)
+    text += f.file + ":" + std::to_string(f.line) + " " + f.kind + " " + f.message + "\n";
   return text;
 }
 
@@ -103,75 +104,158 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsFindingAtItsLine) {
     std::vector<Where> findings;
     const char* saying;  // a part of one finding's sentence
   } cases[] = {
-      {"latest with two parts", "[forceupdate]\nlatest=1.7\n", "",
-       {{kError, "version", kGeneral, 2}}, "read as 0.0.1.7"},
-      {"latest with a part past 65535", "[forceupdate]\nlatest=1.6.5.70000\n", "",
-       {{kError, "version", kGeneral, 2}}, "read as 1.6.6.4464"},
-      {"an entry named with a leading zero", "[forceupdate]\n1.06.5.2282=1\n", "",
-       {{kError, "version", kGeneral, 2}}, "matches no installed copy"},
+      {"latest with two parts",
+       "[forceupdate]\nlatest=1.7\n",
+       "",
+       {{kError, "version", kGeneral, 2}},
+       "read as 0.0.1.7"},
+      {"latest with a part past 65535",
+       "[forceupdate]\nlatest=1.6.5.70000\n",
+       "",
+       {{kError, "version", kGeneral, 2}},
+       "read as 1.6.6.4464"},
+      {"an entry named with a leading zero",
+       "[forceupdate]\n1.06.5.2282=1\n",
+       "",
+       {{kError, "version", kGeneral, 2}},
+       "matches no installed copy"},
       {"force level 3", "[forceupdate]\n0=3\n", "", {{kError, "force-level", kGeneral, 2}}, "outside 0 to 2"},
-      {"no latest anywhere", "[forceupdate]\n; latest=1.6.5.2288\n", "[forceupdate]\n1.6.5.2282=1\n",
-       {{kError, "version", kGeneral, 0}}, "read as 0.0.0.0"},
-      {"force level in words", "", "[forceupdate]\nlatest=1.6.5.2288\n1.6.5.2282=yes\n",
-       {{kError, "force-level", kGame, 3}}, "read as 0"},
-      {"progress with one %s too many", "", "[ui]\nprogress=%s/s, %d s, %s\n",
-       {{kError, "template", kGame, 2}}, "gives only the speed text (%s) and then the seconds left (%d)"},
-      {"description given a number", "[ui]\ndescription=%d\n", "",
-       {{kError, "template", kGeneral, 2}}, "receives the game's title"},
-      {"a wide conversion", "[ui]\ndescription=%S\n", "",
-       {{kError, "template", kGeneral, 2}}, "never gives"},
-      {"a lone percent sign", "[ui]\nprogress=%s/s, 100% %d\n", "",
-       {{kWarning, "template", kGeneral, 2}}, "write %% for a percent sign"},
-      {"installer by ftp", "[forceupdate]\nurl=ftp://files.example/setup.exe\n", "",
-       {{kError, "address", kGeneral, 2}}, "installer cannot be downloaded"},
-      {"link without scheme", "[ui]\n\nwebLink1URL=www.example.com\n", "",
-       {{kError, "address", kGeneral, 3}}, "does not open it"},
-      {"GIF header picture", "[ui]\nheaderImg=http://test.example/pdrop2/skin.gif\n", "",
-       {{kError, "picture-type", kGeneral, 2}}, ".gif"},
-      {"header picture with a query", "[ui]\nheaderImg=http://test.example/pdrop2/skin.png?v=2\n", "",
-       {{kError, "picture-type", kGeneral, 2}}, ".png?v=2"},
-      {"cut-off PNG", "[ui]\nbackgroundImg=http://test.example/pdrop2/truncated.png\n", "",
-       {{kError, "picture", kGeneral, 2}}, "do not decode as a PNG"},
-      {"picture past the pixel limit", "[ui]\nbackgroundImg=http://test.example/pdrop2/huge_60000.png\n", "",
-       {{kError, "picture", kGeneral, 2}}, "16777216 pixels"},
-      {"picture file past the size limit", "[ui]\ncloseImg=http://test.example/pdrop2/huge_file.png\n", "",
-       {{kError, "picture", kGeneral, 2}}, "stops the transfer"},
-      {"missing picture", "", "[ui]\nheaderImg=http://test.example/pdrop2/none.jpg\n",
-       {{kWarning, "picture-fetch", kGame, 2}}, "HTTP 404"},
-      {"value past 4,095 bytes", "[ui]\ncaption=" + longValue + "\n", "",
-       {{kError, "cut", kGeneral, 2}}, "reads only the first 4095"},
-      {"force-update section past 32,767 bytes", crowdedSection, "",
-       {{kError, "cut", kGeneral, 34}}, "this entry and the 7 after it"},
-      {"bytes that are not GBK in a text the window shows", "[ui]\ncaption=ok\xFF\n", "",
-       {{kError, "gbk", kGeneral, 2}}, "byte 0xFF at column 11"},
-      {"bytes that are not GBK in a key the program never reads", "[ui]\ncaption=ok\ncaption2\xFF=x\n", "",
-       {{kWarning, "gbk", kGeneral, 3}, {kWarning, "unknown-key", kGeneral, 3}}, "never shows"},
-      {"bytes that are not GBK in a comment and a repeated key", "; \x81\n[ui]\ncaption=a\ncaption=\xFF\n", "",
+      {"no latest anywhere",
+       "[forceupdate]\n; latest=1.6.5.2288\n",
+       "[forceupdate]\n1.6.5.2282=1\n",
+       {{kError, "version", kGeneral, 0}},
+       "read as 0.0.0.0"},
+      {"force level in words",
+       "",
+       "[forceupdate]\nlatest=1.6.5.2288\n1.6.5.2282=yes\n",
+       {{kError, "force-level", kGame, 3}},
+       "read as 0"},
+      {"progress with one %s too many",
+       "",
+       "[ui]\nprogress=%s/s, %d s, %s\n",
+       {{kError, "template", kGame, 2}},
+       "gives only the speed text (%s) and then the seconds left (%d)"},
+      {"description given a number",
+       "[ui]\ndescription=%d\n",
+       "",
+       {{kError, "template", kGeneral, 2}},
+       "receives the game's title"},
+      {"a wide conversion", "[ui]\ndescription=%S\n", "", {{kError, "template", kGeneral, 2}}, "never gives"},
+      {"a lone percent sign",
+       "[ui]\nprogress=%s/s, 100% %d\n",
+       "",
+       {{kWarning, "template", kGeneral, 2}},
+       "write %% for a percent sign"},
+      {"installer by ftp",
+       "[forceupdate]\nurl=ftp://files.example/setup.exe\n",
+       "",
+       {{kError, "address", kGeneral, 2}},
+       "installer cannot be downloaded"},
+      {"link without scheme",
+       "[ui]\n\nwebLink1URL=www.example.com\n",
+       "",
+       {{kError, "address", kGeneral, 3}},
+       "does not open it"},
+      {"GIF header picture",
+       "[ui]\nheaderImg=http://test.example/pdrop2/skin.gif\n",
+       "",
+       {{kError, "picture-type", kGeneral, 2}},
+       ".gif"},
+      {"header picture with a query",
+       "[ui]\nheaderImg=http://test.example/pdrop2/skin.png?v=2\n",
+       "",
+       {{kError, "picture-type", kGeneral, 2}},
+       ".png?v=2"},
+      {"cut-off PNG",
+       "[ui]\nbackgroundImg=http://test.example/pdrop2/truncated.png\n",
+       "",
+       {{kError, "picture", kGeneral, 2}},
+       "do not decode as a PNG"},
+      {"picture past the pixel limit",
+       "[ui]\nbackgroundImg=http://test.example/pdrop2/huge_60000.png\n",
+       "",
+       {{kError, "picture", kGeneral, 2}},
+       "16777216 pixels"},
+      {"picture file past the size limit",
+       "[ui]\ncloseImg=http://test.example/pdrop2/huge_file.png\n",
+       "",
+       {{kError, "picture", kGeneral, 2}},
+       "stops the transfer"},
+      {"missing picture",
+       "",
+       "[ui]\nheaderImg=http://test.example/pdrop2/none.jpg\n",
+       {{kWarning, "picture-fetch", kGame, 2}},
+       "HTTP 404"},
+      {"value past 4,095 bytes",
+       "[ui]\ncaption=" + longValue + "\n",
+       "",
+       {{kError, "cut", kGeneral, 2}},
+       "reads only the first 4095"},
+      {"force-update section past 32,767 bytes",
+       crowdedSection,
+       "",
+       {{kError, "cut", kGeneral, 34}},
+       "this entry and the 7 after it"},
+      {"bytes that are not GBK in a text the window shows",
+       "[ui]\ncaption=ok\xFF\n",
+       "",
+       {{kError, "gbk", kGeneral, 2}},
+       "byte 0xFF at column 11"},
+      {"bytes that are not GBK in a key the program never reads",
+       "[ui]\ncaption=ok\ncaption2\xFF=x\n",
+       "",
+       {{kWarning, "gbk", kGeneral, 3}, {kWarning, "unknown-key", kGeneral, 3}},
+       "never shows"},
+      {"bytes that are not GBK in a comment and a repeated key",
+       "; \x81\n[ui]\ncaption=a\ncaption=\xFF\n",
+       "",
        {{kWarning, "gbk", kGeneral, 1}, {kWarning, "duplicate", kGeneral, 4}, {kWarning, "gbk", kGeneral, 4}},
        "byte 0x81 at column 3"},
-      {"UTF-8 text", "[ui]\ncaption=\xE6\xBE\x9C\xE5\xB7\x9D\n", "",
-       {{kWarning, "utf8", kGeneral, 2}}, "save the file as GBK"},
-      {"misspelt latest", "[forceupdate]\nlastest=1.6.5.2288\n", "",
-       {{kWarning, "unknown-key", kGeneral, 2}}, "did you mean latest?"},
+      {"UTF-8 text",
+       "[ui]\ncaption=\xE6\xBE\x9C\xE5\xB7\x9D\n",
+       "",
+       {{kWarning, "utf8", kGeneral, 2}},
+       "save the file as GBK"},
+      {"misspelt latest",
+       "[forceupdate]\nlastest=1.6.5.2288\n",
+       "",
+       {{kWarning, "unknown-key", kGeneral, 2}},
+       "did you mean latest?"},
       {"misspelt ui key", "", "[ui]\nCaptoin=x\n", {{kWarning, "unknown-key", kGame, 2}}, "did you mean caption?"},
-      {"a ui key under forceupdate", "[forceupdate]\ncaption=x\n", "",
-       {{kWarning, "unknown-key", kGeneral, 2}}, "belongs in [ui]"},
-      {"misspelt section", "[forceupdte]\nlatest=1.6.5.2288\n", "",
+      {"a ui key under forceupdate",
+       "[forceupdate]\ncaption=x\n",
+       "",
+       {{kWarning, "unknown-key", kGeneral, 2}},
+       "belongs in [ui]"},
+      {"misspelt section",
+       "[forceupdte]\nlatest=1.6.5.2288\n",
+       "",
        {{kError, "version", kGeneral, 0}, {kWarning, "unknown-section", kGeneral, 1}},
        "did you mean [forceupdate]?"},
       {"short colour", "[ui]\nCaptionColor=#12\n", "", {{kWarning, "color", kGeneral, 2}}, "read as #120000"},
       {"colour without #", "[ui]\nwebLink1Color=1b5d9b\n", "", {{kWarning, "color", kGeneral, 2}}, "#FFFFFF"},
       {"a number with a unit", "[ui]\ncaptionX=40px\n", "", {{kWarning, "number", kGeneral, 2}}, "read as 40"},
       {"a line without =", "[ui]\ncaption\n", "", {{kWarning, "not-an-entry", kGeneral, 2}}, "sets nothing"},
-      {"a repeated key", "[ui]\ncaption=a\nCAPTION=b\n", "",
-       {{kWarning, "duplicate", kGeneral, 3}}, "reads the first, at line 2"},
-      {"a repeated section", "[ui]\ncaption=a\n[UI]\ncaptionX=4\n", "",
-       {{kWarning, "duplicate", kGeneral, 3}}, "the 1 entries under this head are never read"},
-      {"close button past the frame", "[ui]\ncloseX=340\ncloseW=48\n", "",
-       {{kWarning, "layout", kGeneral, 2}}, "past the right edge of the 384 x 161 client area of the framed window"},
-      {"header picture past the background", "[ui]\nbackgroundImg=http://test.example/pdrop2/header_372x80.jpg\n",
+      {"a repeated key",
+       "[ui]\ncaption=a\nCAPTION=b\n",
+       "",
+       {{kWarning, "duplicate", kGeneral, 3}},
+       "reads the first, at line 2"},
+      {"a repeated section",
+       "[ui]\ncaption=a\n[UI]\ncaptionX=4\n",
+       "",
+       {{kWarning, "duplicate", kGeneral, 3}},
+       "the 1 entries under this head are never read"},
+      {"close button past the frame",
+       "[ui]\ncloseX=340\ncloseW=48\n",
+       "",
+       {{kWarning, "layout", kGeneral, 2}},
+       "past the right edge of the 384 x 161 client area of the framed window"},
+      {"header picture past the background",
+       "[ui]\nbackgroundImg=http://test.example/pdrop2/header_372x80.jpg\n",
        "[ui]\nheaderImg=http://test.example/pdrop2/rgba.png\nimgHeaderY=70\n",
-       {{kWarning, "layout", kGame, 3}}, "past the bottom edge of the 372 x 80 window that the background picture makes"},
+       {{kWarning, "layout", kGame, 3}},
+       "past the bottom edge of the 372 x 80 window that the background picture makes"},
   };
   for (const auto& c : cases) {
     // A latest entry at the end of the game's file, unless the case writes its own.
@@ -202,8 +286,8 @@ TEST(ConfigurationCheck, FilesThatCannotBeReadAreLeftOutAsTheProgramLeavesThem) 
   FakeServer noFiles(std::nullopt, std::nullopt);
   CheckRun run = CheckSite(noFiles);
   EXPECT_EQ(run.exitCode, kUnreadable);
-  EXPECT_EQ(run.problem, std::string("cannot read ") + kBase + kGeneral + " nor " + kBase + kGame +
-                             ": there are no such files");
+  EXPECT_EQ(run.problem,
+            std::string("cannot read ") + kBase + kGeneral + " nor " + kBase + kGame + ": there are no such files");
 
   // Neither file arrived: nothing to check.
   FakeServer failingBoth(std::nullopt, std::nullopt);
@@ -249,8 +333,9 @@ TEST(ConfigurationCheck, BuiltInValuesOverflowTheFramedClientArea) {
 
 // Transfers the program gives up, alone or together.
 TEST(ConfigurationCheck, FetchesThatOutlastTheProgramsTimeLimitsAreErrors) {
-  const std::string general = "[forceupdate]\nlatest=1.0.0.0\n[ui]\nheaderImg=http://test.example/pdrop2/header_372x80.jpg\n"
-                              "backgroundImg=http://test.example/pdrop2/rgba.png\n";
+  const std::string general =
+      "[forceupdate]\nlatest=1.0.0.0\n[ui]\nheaderImg=http://test.example/pdrop2/header_372x80.jpg\n"
+      "backgroundImg=http://test.example/pdrop2/rgba.png\n";
   FetchResult stalled{0, "", "fewer than 1 KiB arrived in 30 s"};
   stalled.stalled = true;
   stalled.elapsedMs = 30500;
@@ -259,7 +344,8 @@ TEST(ConfigurationCheck, FetchesThatOutlastTheProgramsTimeLimitsAreErrors) {
     server.Answer(kGame, stalled);
     server.Answer("rgba.png", stalled);
     const CheckRun run = CheckSite(server);
-    EXPECT_EQ(Places(WithoutLayout(run.findings)), (std::vector<Where>{{kError, "slow", kGeneral, 5}, {kError, "slow", kGame, 0}}))
+    EXPECT_EQ(Places(WithoutLayout(run.findings)),
+              (std::vector<Where>{{kError, "slow", kGeneral, 5}, {kError, "slow", kGame, 0}}))
         << Describe(run.findings);
     EXPECT_EQ(run.exitCode, kErrorsFound);
   }
@@ -380,8 +466,7 @@ TEST(ConfigurationCheck, TheInstallerIsFetchedAndItsSizeAndSignerChecked) {
       {"built-in too large", configured, good, tooLarge, {{kError, "installer", "", 0}}, {configured, builtIn}},
       {"foreign signer", "", good, foreign, {{kError, "installer", "", 0}}, {builtIn}},
       {"the built-in address configured", builtIn, good, good, {}, {builtIn}},
-      {"not a web address", "ftp://files.example/setup.exe", good, good, {{kError, "address", kGeneral, 3}},
-       {builtIn}},
+      {"not a web address", "ftp://files.example/setup.exe", good, good, {{kError, "address", kGeneral, 3}}, {builtIn}},
   };
   for (const auto& c : cases) {
     const std::string general = "[forceupdate]\nlatest=1.0.0.0\n" + (c.url.empty() ? "" : "url=" + c.url + "\n") +
@@ -399,9 +484,8 @@ TEST(ConfigurationCheck, TheInstallerIsFetchedAndItsSizeAndSignerChecked) {
 
   FakeServer server("[forceupdate]\nlatest=1.0.0.0\nurl=" + configured + "\n", "");
   server.Answer(kGeneral, FetchResult{200, "[forceupdate]\nlatest=1.0.0.0\nurl=" + configured + "\n", ""});
-  const CheckRun run = RunCheck(Site::Address(kBase), 18, server, [&](const std::string& address) {
-    return address == builtIn ? foreign : good;
-  });
+  const CheckRun run = RunCheck(Site::Address(kBase), 18, server,
+                                [&](const std::string& address) { return address == builtIn ? foreign : good; });
   EXPECT_NE(run.report.find("HTTP 200, 1234 bytes, signed by Example Game Publisher\n"), std::string::npos)
       << run.report;
   EXPECT_NE(run.report.find("signed by Someone Else (the signer is not Example Game Publisher)"), std::string::npos)

@@ -73,39 +73,63 @@ TEST(CheckKeys, EachSignedSiteAKeyedProgramWouldRefuseIsAnError) {
     const char* row;  // a part of the signatures section
     uint64_t minimumSerial = 0;
   } cases[] = {
-      {"both signed, by either key", general, game, {},
+      {"both signed, by either key",
+       general,
+       game,
+       {},
        "games/18.dat  key 2, for games/18.dat, serial 3, expires 2031-01-01T00:00:00Z (in 365 days)"},
-      {"never expiring", general, Signed(next, "games/18.dat", ""), {{kWarning, "no-expiry", "games/18.dat"}},
+      {"never expiring",
+       general,
+       Signed(next, "games/18.dat", ""),
+       {{kWarning, "no-expiry", "games/18.dat"}},
        "games/18.dat  key 2, for games/18.dat, serial 3, no expiry"},
       {"at the build's minimum serial", general, game, {}, "none below serial 3", 3},
-      {"below the build's minimum serial", general, game,
+      {"below the build's minimum serial",
+       general,
+       game,
        // Both refused, so neither names the newest version either.
        {{kError, "below-minimum", "pdrop.dat"},
         {kError, "version", "pdrop.dat"},
         {kError, "below-minimum", "games/18.dat"}},
-       "serial 3", 4},
+       "serial 3",
+       4},
       {"expiring after a week", Signed(publisher, "pdrop.dat", later), game, {}, "(in 7 days)"},
-      {"unsigned", "[forceupdate]\r\nlatest=1.6.5.2288\r\n", game, {{kError, "not-signed", "pdrop.dat"}},
+      {"unsigned",
+       "[forceupdate]\r\nlatest=1.6.5.2288\r\n",
+       game,
+       {{kError, "not-signed", "pdrop.dat"}},
        "pdrop.dat     not signed"},
       {"one changed byte", tampered, game, {{kError, "bad-signature", "pdrop.dat"}}, "signature does not verify"},
-      {"a key not given", general, Signed(stranger, "games/18.dat"), {{kError, "bad-signature", "games/18.dat"}},
+      {"a key not given",
+       general,
+       Signed(stranger, "games/18.dat"),
+       {{kError, "bad-signature", "games/18.dat"}},
        "games/18.dat  signature does not verify"},
-      {"the game's file as the general file", game, game, {{kError, "signed-name", "pdrop.dat"}},
+      {"the game's file as the general file",
+       game,
+       game,
+       {{kError, "signed-name", "pdrop.dat"}},
        "pdrop.dat     key 2, for games/18.dat"},
-      {"expired", general, Signed(next, "games/18.dat", expired), {{kError, "expired", "games/18.dat"}},
+      {"expired",
+       general,
+       Signed(next, "games/18.dat", expired),
+       {{kError, "expired", "games/18.dat"}},
        "expires 2029-12-31T23:59:59Z (expired)"},
-      {"expiring within a week", general, Signed(next, "games/18.dat", soon),
-       {{kWarning, "expires-soon", "games/18.dat"}}, "(in 2 days)"},
+      {"expiring within a week",
+       general,
+       Signed(next, "games/18.dat", soon),
+       {{kWarning, "expires-soon", "games/18.dat"}},
+       "(in 2 days)"},
       {"malformed", general + "\r\n", game, {{kError, "signature-format", "pdrop.dat"}}, "pdrop.dat     malformed"},
   };
   for (const auto& c : cases) {
     const CheckRun run = CheckSigned(c.general, c.game, {&publisher, &next}, c.minimumSerial);
     EXPECT_EQ(Places(run.findings), c.findings) << c.what << "\n" << run.report;
     EXPECT_NE(run.report.find(c.row), std::string::npos) << c.what << "\n" << run.report;
-    EXPECT_EQ(run.exitCode, std::any_of(c.findings.begin(), c.findings.end(),
-                                        [](const Where& w) { return std::get<0>(w) == kError; })
-                                ? kErrorsFound
-                                : kClean)
+    EXPECT_EQ(run.exitCode,
+              std::any_of(c.findings.begin(), c.findings.end(), [](const Where& w) { return std::get<0>(w) == kError; })
+                  ? kErrorsFound
+                  : kClean)
         << c.what;
   }
 }
@@ -132,17 +156,25 @@ TEST(CheckKeys, EachPictureIsCheckedAgainstItsSignedHash) {
     const char* summary;
     std::vector<Where> findings;
   } cases[] = {
-      {"vouched for", Signed(publisher, "pdrop.dat", kInAYear + vouched, "3", names), header,
-       "372 x 80 JPEG, signed hash matches", {}},
-      {"other bytes served", Signed(publisher, "pdrop.dat", kInAYear + vouched, "3", names), changed,
-       "refused: its bytes do not match the signed hash", {{Severity::kError, "picture-hash", "pdrop.dat"}}},
-      {"not vouched for", Signed(publisher, "pdrop.dat", kInAYear, "3", names), header,
-       "never fetched: no signed file vouches for it", {{Severity::kError, "picture-not-vouched", "pdrop.dat"}}},
+      {"vouched for",
+       Signed(publisher, "pdrop.dat", kInAYear + vouched, "3", names),
+       header,
+       "372 x 80 JPEG, signed hash matches",
+       {}},
+      {"other bytes served",
+       Signed(publisher, "pdrop.dat", kInAYear + vouched, "3", names),
+       changed,
+       "refused: its bytes do not match the signed hash",
+       {{Severity::kError, "picture-hash", "pdrop.dat"}}},
+      {"not vouched for",
+       Signed(publisher, "pdrop.dat", kInAYear, "3", names),
+       header,
+       "never fetched: no signed file vouches for it",
+       {{Severity::kError, "picture-not-vouched", "pdrop.dat"}}},
   };
   for (const auto& c : cases) {
     const CheckRun run = CheckSigned(c.general, game, {&publisher}, 0, {{address, c.served}});
-    EXPECT_NE(run.report.find(std::string("  ") + c.summary + "\n"), std::string::npos)
-        << c.what << "\n" << run.report;
+    EXPECT_NE(run.report.find(std::string("  ") + c.summary + "\n"), std::string::npos) << c.what << "\n" << run.report;
     std::vector<Where> places = Places(run.findings);
     EXPECT_EQ(places, c.findings) << c.what << "\n" << run.report;
   }

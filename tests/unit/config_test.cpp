@@ -20,10 +20,10 @@ TEST(Configuration, InitialValues) {
         &config.ProgressColor, &config.description}) {
     EXPECT_EQ(*text, "");
   }
-  for (int32_t number : {config.imgHeaderX, config.imgHeaderY, config.imgCloseX, config.imgCloseY, config.captionX,
-                         config.captionY, config.webLink1X, config.webLink1Y, config.webLink2X, config.webLink2Y,
-                         config.closeX, config.closeY, config.closeW, config.closeH, config.minimizeX,
-                         config.minimizeY, config.minimizeW, config.minimizeH}) {
+  for (int32_t number :
+       {config.imgHeaderX, config.imgHeaderY, config.imgCloseX, config.imgCloseY, config.captionX, config.captionY,
+        config.webLink1X, config.webLink1Y, config.webLink2X, config.webLink2Y, config.closeX, config.closeY,
+        config.closeW, config.closeH, config.minimizeX, config.minimizeY, config.minimizeW, config.minimizeH}) {
     EXPECT_EQ(number, 0);
   }
   EXPECT_TRUE(config.forceUpdateList.empty());
@@ -49,14 +49,13 @@ TEST(Configuration, EveryUiKeyFeedsItsFieldWhateverTheLetterCase) {
                 config.cancel + config.progress + config.caption + config.headerurl + config.failureText,
             "hbmcnxptuf");
   EXPECT_EQ(config.CaptionColor + config.descriptionColor + config.ProgressColor + config.description, "#1#2#3d");
-  EXPECT_EQ(config.webLink1URL + config.webLink1Text + config.webLink1Color + config.webLink2URL +
-                config.webLink2Text + config.webLink2Color,
+  EXPECT_EQ(config.webLink1URL + config.webLink1Text + config.webLink1Color + config.webLink2URL + config.webLink2Text +
+                config.webLink2Color,
             "l1t1c1l2t2c2");
-  const int32_t numbers[] = {config.captionX,  config.captionY,  config.imgHeaderX, config.imgHeaderY,
-                             config.imgCloseX, config.imgCloseY, config.webLink1X,  config.webLink1Y,
-                             config.webLink2X, config.webLink2Y, config.closeX,     config.closeY,
-                             config.closeW,    config.closeH,    config.minimizeX,  config.minimizeY,
-                             config.minimizeW, config.minimizeH};
+  const int32_t numbers[] = {config.captionX,  config.captionY,  config.imgHeaderX, config.imgHeaderY, config.imgCloseX,
+                             config.imgCloseY, config.webLink1X, config.webLink1Y,  config.webLink2X,  config.webLink2Y,
+                             config.closeX,    config.closeY,    config.closeW,     config.closeH,     config.minimizeX,
+                             config.minimizeY, config.minimizeW, config.minimizeH};
   const int32_t expected[] = {40, 10, 9, 35, 1, 2, 45, 181, 3, 4, 341, -1, 48, 21, 298, 5, 47, 20};
   EXPECT_TRUE(std::equal(std::begin(numbers), std::end(numbers), std::begin(expected)));
 }
@@ -91,7 +90,7 @@ TEST(Configuration, ForceEntriesAreReadByName) {
   config::Configuration config;
   config.LoadFromIniBytes(
       "[forceupdate]\n"
-      "1.6.5.2282\n"          // no "=": level 1
+      "1.6.5.2282\n"             // no "=": level 1
       "dup=first\ndup=second\n"  // the value of the first
       "  spaced  =  5  \n"
       ";0=9\n");
@@ -112,8 +111,8 @@ TEST(Configuration, ForceLevels) {
       {"1.6.5.2282=1\n0=2\n", "1.6.5.2282", 1},
       {"1.6.5.2282=1\n0=2\n", "1.6.5.2288", 2},
       {"1.6.5.2282=1\n0=2\n", "0", 2},
-      {"1.6.5.2282=1\n0=2\n", "", 2},  // no version information
-      {"1.6.5.2282=0\n0=2\n", "1.6.5.2282", 0},  // a listed level 0 is not overridden
+      {"1.6.5.2282=1\n0=2\n", "", 2},              // no version information
+      {"1.6.5.2282=0\n0=2\n", "1.6.5.2282", 0},    // a listed level 0 is not overridden
       {"1.6.5.2282=1\n", "01.6.5.2282", 0},        // names compare as text
       {"1.6.5.2282=abc\n0=2\n", "1.6.5.2282", 0},  // a word reads 0
       {"1.6.5.2282= 3\n", "1.6.5.2282", 3},        // blanks after "=" are not part of the value
@@ -149,8 +148,8 @@ TEST(Configuration, ColorFromText) {
     const char* text;
     uint32_t color;
   } cases[] = {
-      {"#1b5d9b", 0x9B5D1B}, {"#ffffff", 0xFFFFFF}, {"#FFFFFF", 0xFFFFFF}, {"1b5d9b", 0xFFFFFF},
-      {"", 0xFFFFFF},        {"#12", 0x000012},      {"#123", 0x0312},      {"#", 0},
+      {"#1b5d9b", 0x9B5D1B},    {"#ffffff", 0xFFFFFF}, {"#FFFFFF", 0xFFFFFF}, {"1b5d9b", 0xFFFFFF},
+      {"", 0xFFFFFF},           {"#12", 0x000012},     {"#123", 0x0312},      {"#", 0},
       {"#1g5d9b", 0x9B5D1},  // reading stops at the first non-hex digit of "9b5d1g"
       {"#585858xyz", 0x585858},
   };
@@ -162,9 +161,20 @@ TEST(NumberText, ReadLeadingInt) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"", 0},           {"12", 12},        {"+12", 12},  {"-12", -12}, {"12ab", 12},
-      {" 12", 0},        {"-", 0},          {"+-1", 0},   {"abc", 0},   {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},  {"-2147483648", INT32_MIN}, {"4294967296", 0}, {"99999999999999999999", 1661992959},
+      {"", 0},
+      {"12", 12},
+      {"+12", 12},
+      {"-12", -12},
+      {"12ab", 12},
+      {" 12", 0},
+      {"-", 0},
+      {"+-1", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", INT32_MIN},
+      {"-2147483648", INT32_MIN},
+      {"4294967296", 0},
+      {"99999999999999999999", 1661992959},
   };
   for (const auto& c : cases) EXPECT_EQ(config::ReadLeadingInt(c.text), c.value) << c.text;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Type() { return std::string(std::begin(app::game_tag::kAttributeType), std::end(app::game_tag::kAttributeType)); }
+std::string Type() {
+  return std::string(std::begin(app::game_tag::kAttributeType), std::end(app::game_tag::kAttributeType));
+}
 
 // The attribute as the kit writes it: SEQUENCE { type, SET { PrintableString digits } }.
 std::string Attribute(const std::string& digits) {
@@ -44,10 +46,14 @@ TEST(GameTag, AnythingButOneWellFormedNumberIsNoTag) {
       {"two tags", Attribute("42") + Attribute("43")},
       {"cut after the type", type},
       {"cut in the digits", Attribute("4242").substr(0, Attribute("4242").size() - 2)},
-      {"not a set", type + "\x30\x04\x13\x02" "42"},
-      {"not a printable string", type + "\x31\x04\x0c\x02" "42"},
-      {"set length disagrees", type + "\x31\x05\x13\x02" "42"},
-      {"long-form length", type + "\x31\x81\x04\x13\x02" "42"},
+      {"not a set", type + "\x30\x04\x13\x02"
+                           "42"},
+      {"not a printable string", type + "\x31\x04\x0c\x02"
+                                        "42"},
+      {"set length disagrees", type + "\x31\x05\x13\x02"
+                                      "42"},
+      {"long-form length", type + "\x31\x81\x04\x13\x02"
+                                  "42"},
   };
   for (const auto& c : cases) EXPECT_EQ(Find(c.table), 0) << c.what;
 }

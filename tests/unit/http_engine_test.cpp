@@ -268,11 +268,16 @@ TEST_F(RunTransferTest, BodyOfExactlyTheLimitIsComplete) {
 
 TEST(ParseDecimal, WholeTextMustBeANumber) {
   const std::tuple<const char*, bool, int64_t> cases[] = {
-      {"0", true, 0},           {"200", true, 200},
-      {"+7", true, 7},          {"-12", true, -12},
-      {"", false, 0},           {"+", false, 0},
-      {"1.5", false, 0},        {" 1", false, 0},
-      {"1 ", false, 0},         {"0x10", false, 0},
+      {"0", true, 0},
+      {"200", true, 200},
+      {"+7", true, 7},
+      {"-12", true, -12},
+      {"", false, 0},
+      {"+", false, 0},
+      {"1.5", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"0x10", false, 0},
       {"9223372036854775807", true, INT64_MAX},
       {"-9223372036854775808", true, INT64_MIN},
       {"9223372036854775808", false, 0},
@@ -319,8 +324,7 @@ TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
   FixedGate gate(30000);
   net::StringSink sink(received);
 
-  const net::TransferResult result =
-      net::RunTransfer(connection, 7u, sink, {nullptr, this, INT64_MAX, &clock, &gate});
+  const net::TransferResult result = net::RunTransfer(connection, 7u, sink, {nullptr, this, INT64_MAX, &clock, &gate});
 
   EXPECT_EQ(gate.seen, std::make_pair(206, int64_t{20000}));
   EXPECT_EQ(gate.head, connection.head);
@@ -338,8 +342,7 @@ TEST_F(RunTransferTest, GateContinuingHeldBytesCountsThemInTotalsAndLimit) {
   FakeConnection again = connection;
   FixedGate gateAgain(30000);
   received.clear();
-  const net::TransferResult limited =
-      net::RunTransfer(again, 7u, sink, {nullptr, nullptr, 49999, &clock, &gateAgain});
+  const net::TransferResult limited = net::RunTransfer(again, 7u, sink, {nullptr, nullptr, 49999, &clock, &gateAgain});
   EXPECT_TRUE(limited.tooLarge);
   EXPECT_EQ(received, "");
 }
@@ -351,8 +354,7 @@ TEST_F(RunTransferTest, RefusedBodyIsNotRead) {
   FixedGate gate(-1);
   net::StringSink sink(received);
 
-  const net::TransferResult result =
-      net::RunTransfer(connection, 0, sink, {nullptr, this, INT64_MAX, &clock, &gate});
+  const net::TransferResult result = net::RunTransfer(connection, 0, sink, {nullptr, this, INT64_MAX, &clock, &gate});
 
   EXPECT_TRUE(result.refused);
   EXPECT_FALSE(result.Complete());

@@ -79,8 +79,14 @@ TEST(ImageDecoders, RegistryKeepsOrderAndIgnoresAsciiCase) {
     const char* extension;
     ui::ImageDecoder expected;
   } cases[] = {
-      {".jpg", ui::DecodeJpeg}, {".Jpg", ui::DecodeJpeg}, {".JPEG", ui::DecodeJpeg}, {".PNG", ui::DecodePng},
-      {".png?v=2", nullptr}, {"png", nullptr},  {"", nullptr},          {".gif", nullptr},
+      {".jpg", ui::DecodeJpeg},
+      {".Jpg", ui::DecodeJpeg},
+      {".JPEG", ui::DecodeJpeg},
+      {".PNG", ui::DecodePng},
+      {".png?v=2", nullptr},
+      {"png", nullptr},
+      {"", nullptr},
+      {".gif", nullptr},
       {".jp", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::FindImageDecoder(list, c.extension), c.expected) << c.extension;
@@ -124,13 +130,25 @@ TEST(ImageDecoders, DecodesEachKindAtFullSizeWithItsColours) {
       {"cmyk.jpg", ".jpg", 8, 8, 8, {{3, 3, {255, 0, 0}}}},
       {"progressive.jpg", ".jpg", 32, 16, 24, {{16, 0, {255, 255, 0}}, {16, 15, {0, 0, 128}}}},
       // Opaque red and green, blue at alpha 128 and black at alpha 0, both over white.
-      {"palette_trns.png", ".png", 4, 1, 0,
+      {"palette_trns.png",
+       ".png",
+       4,
+       1,
+       0,
        {{0, 0, {255, 0, 0}}, {1, 0, {0, 255, 0}}, {2, 0, {127, 127, 255}}, {3, 0, {255, 255, 255}}}},
-      {"gray2.png", ".png", 4, 1, 0,
+      {"gray2.png",
+       ".png",
+       4,
+       1,
+       0,
        {{0, 0, {0, 0, 0}}, {1, 0, {85, 85, 85}}, {2, 0, {170, 170, 170}}, {3, 0, {255, 255, 255}}}},
       {"rgba.png", ".Png", 3, 1, 0, {{0, 0, {255, 0, 0}}, {1, 0, {255, 127, 127}}, {2, 0, {255, 255, 255}}}},
       // 16-bit samples x * 0x1F00, y * 0x1F00, 0x8080, interlaced: every pass lands in place.
-      {"rgb16_interlaced.png", ".png", 9, 9, 1,
+      {"rgb16_interlaced.png",
+       ".png",
+       9,
+       9,
+       1,
        {{0, 0, {0, 0, 128}}, {8, 0, {247, 0, 128}}, {3, 5, {93, 155, 128}}, {8, 8, {247, 247, 128}}}},
   };
   const ui::ImageDecoderList list = BuiltIns();

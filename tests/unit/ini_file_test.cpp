@@ -69,10 +69,10 @@ TEST(IniFile, ReadIntTakesTheLeadingNumber) {
     const char* line;
     int32_t value;
   } cases[] = {
-      {"n=40", 40},     {"n=-7", -7},        {"n=+7", 7},   {"n=40px", 40},         {"n=", 0},
-      {"n=abc", 0},     {"n=- 5", 0},        {"n= 12 ", 12},  // the value's blanks are trimmed first
-      {"n=4294967297", 1},  // 32-bit wrap-around
-      {"n=0x10", 0},    {"other=3", -99},  // absent: the fallback
+      {"n=40", 40},        {"n=-7", -7},     {"n=+7", 7},  {"n=40px", 40},
+      {"n=", 0},           {"n=abc", 0},     {"n=- 5", 0}, {"n= 12 ", 12},  // the value's blanks are trimmed first
+      {"n=4294967297", 1},                                                  // 32-bit wrap-around
+      {"n=0x10", 0},       {"other=3", -99},                                // absent: the fallback
   };
   for (const auto& c : cases) {
     EXPECT_EQ(config::IniFile::FromBytes(std::string("[ui]\n") + c.line + "\n").ReadInt("ui", "n", -99), c.value)

@@ -27,15 +27,22 @@ app::LaunchFacts Facts(bool testUi, bool found, bool latest, bool forced, bool r
 TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
   const DecisionCase cases[] = {
       // testui found latest forced running uninstall
-      {"no copy, a latest version configured", Facts(false, false, false, false, false, false), app::LaunchPath::kInstall, false},
+      {"no copy, a latest version configured", Facts(false, false, false, false, false, false),
+       app::LaunchPath::kInstall, false},
       {"current copy", Facts(false, true, true, false, false, false), app::LaunchPath::kQuiet, false},
-      {"current copy hands off even when an update is forced", Facts(false, true, true, true, false, true), app::LaunchPath::kQuiet, false},
-      {"older copy, running, not forced", Facts(false, true, false, false, true, false), app::LaunchPath::kQuiet, false},
-      {"older copy, running, forced level 1", Facts(false, true, false, true, true, false), app::LaunchPath::kInstall, false},
+      {"current copy hands off even when an update is forced", Facts(false, true, true, true, false, true),
+       app::LaunchPath::kQuiet, false},
+      {"older copy, running, not forced", Facts(false, true, false, false, true, false), app::LaunchPath::kQuiet,
+       false},
+      {"older copy, running, forced level 1", Facts(false, true, false, true, true, false), app::LaunchPath::kInstall,
+       false},
       {"older copy, not running", Facts(false, true, false, false, false, false), app::LaunchPath::kInstall, false},
-      {"force level 2 with a copy uninstalls first", Facts(false, true, false, true, true, true), app::LaunchPath::kInstall, true},
-      {"testui skips the quiet path for a current copy", Facts(true, true, true, false, true, false), app::LaunchPath::kInstall, false},
-      {"testui still uninstalls when asked", Facts(true, true, true, true, false, true), app::LaunchPath::kInstall, true},
+      {"force level 2 with a copy uninstalls first", Facts(false, true, false, true, true, true),
+       app::LaunchPath::kInstall, true},
+      {"testui skips the quiet path for a current copy", Facts(true, true, true, false, true, false),
+       app::LaunchPath::kInstall, false},
+      {"testui still uninstalls when asked", Facts(true, true, true, true, false, true), app::LaunchPath::kInstall,
+       true},
   };
   for (const DecisionCase& c : cases) {
     const app::LaunchDecision d = app::DecideLaunch(c.facts);
@@ -50,7 +57,8 @@ TEST(LaunchDecision, ChecksRunInTheirFixedOrder) {
 TEST(LaunchDecision, AnAbsentCopyIsNeverCurrent) {
   const DecisionCase cases[] = {
       {"versions compare as current", Facts(false, false, true, false, false, false), app::LaunchPath::kInstall, false},
-      {"a main downloader window exists", Facts(false, false, false, false, true, false), app::LaunchPath::kInstall, false},
+      {"a main downloader window exists", Facts(false, false, false, false, true, false), app::LaunchPath::kInstall,
+       false},
       {"both", Facts(false, false, true, false, true, false), app::LaunchPath::kInstall, false},
   };
   for (const DecisionCase& c : cases) {
@@ -71,15 +79,9 @@ TEST(LaunchDecision, TestUiSwitchForms) {
     std::vector<std::string> args;
     bool isSwitch;
   } cases[] = {
-      {{"-testui"}, true},
-      {{"/TESTUI"}, true},
-      {{"http://127.0.0.1/pdrop2/", "/TestUi"}, true},
-      {{"testui"}, false},
-      {{"-testui=1"}, false},
-      {{"/testui "}, false},
-      {{"--testui"}, false},
-      {{""}, false},
-      {{"-"}, false},
+      {{"-testui"}, true},   {{"/TESTUI"}, true},    {{"http://127.0.0.1/pdrop2/", "/TestUi"}, true},
+      {{"testui"}, false},   {{"-testui=1"}, false}, {{"/testui "}, false},
+      {{"--testui"}, false}, {{""}, false},          {{"-"}, false},
       {{}, false},
   };
   for (const auto& c : cases) {

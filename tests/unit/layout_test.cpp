@@ -11,8 +11,8 @@ namespace ui {
 namespace {
 
 std::string Str(const Rect& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.width) +
-         "x" + std::to_string(r.height);
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
 }
 
 PlatformMetrics Metrics() {
@@ -208,7 +208,7 @@ TEST(WindowLayout, HitTestFollowsTheStackingOrderAndSkipsTheHiddenHeader) {
       {&hidden, 100, 50, WindowControl::kNone},
       {&shown, 350, 15, WindowControl::kCloseButton},  // over the caption: created earlier, on top
       {&shown, 388, 20, WindowControl::kCloseButton},
-      {&shown, 389, 20, WindowControl::kCaption},      // right edge is outside the button
+      {&shown, 389, 20, WindowControl::kCaption},  // right edge is outside the button
       {&shown, 300, 5, WindowControl::kMinimizeButton},
       {&shown, 50, 15, WindowControl::kCaption},
       {&shown, 20, 125, WindowControl::kDescription},
@@ -242,7 +242,7 @@ TEST(WindowLayout, CloseAreaIncludesAllFourBounds) {
     int32_t x, y;
     bool inside;
   } cases[] = {
-      {389, 21, true}, {390, 21, false}, {341, 0, true}, {340, 0, false},
+      {389, 21, true},  {390, 21, false}, {341, 0, true},  {340, 0, false},
       {389, 22, false}, {350, -1, false}, {350, 10, true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsInCloseArea(config, c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -303,7 +303,8 @@ TEST(ScaledWindowLayout, EveryPlaceAndSizeIsThe96DpiOneTimesTheScale) {
 TEST(ScaledWindowLayout, LinksKeepTheirMeasuredTextSizeAndAFramedWindowItsMeasuredClient) {
   // 150 %: the links measured 181 x 19 in the scaled font; 19 is 12.67 at 96 DPI, so link 2
   // stands below a link 1 of 13 there, never overlapping the measured one.
-  const WindowLayout layout = ComputeWindowLayout(config::Configuration(), SkinPictures(), ScaledMetrics(144, {582, 256}));
+  const WindowLayout layout =
+      ComputeWindowLayout(config::Configuration(), SkinPictures(), ScaledMetrics(144, {582, 256}));
   EXPECT_FALSE(layout.frameless);
   EXPECT_EQ(Str(layout.window), "(468,426) 600x300");
   EXPECT_EQ(layout.clientSize.width, 582);
@@ -319,7 +320,7 @@ TEST(ScaledWindowLayout, CloseAreaScalesItsBounds) {
     int32_t dpi, x, y;
     bool inside;
   } cases[] = {
-      {144, 512, 0, true},  {144, 511, 0, false}, {144, 584, 32, true}, {144, 585, 32, false},
+      {144, 512, 0, true},   {144, 511, 0, false}, {144, 584, 32, true},  {144, 585, 32, false},
       {144, 584, 33, false}, {192, 778, 42, true}, {192, 779, 42, false},
   };
   for (const auto& c : cases) {

@@ -29,7 +29,8 @@ class SimulatedClock final : public net::PaceClock {
 // A body of `chunks` full chunks, each read taking `readMs` (and one read `stallMs` more).
 class TimedConnection final : public net::Connection {
  public:
-  TimedConnection(SimulatedClock& clock, size_t chunks, double readMs) : clock_(clock), left_(chunks), readMs_(readMs) {}
+  TimedConnection(SimulatedClock& clock, size_t chunks, double readMs)
+      : clock_(clock), left_(chunks), readMs_(readMs) {}
   std::string StatusText() override { return "200"; }
   std::string ContentLengthText() override { return ""; }
   std::string RawHeaders() override { return ""; }

@@ -35,7 +35,7 @@ TEST(Resume, ValidatorIsTheStrongETagElseLastModified) {
   } cases[] = {
       {kStrongHead, "\"v1\""},
       {"HTTP/1.1 200 OK\r\nETag: W/\"v1\"\r\nLast-Modified: Tue\r\n\r\n", ""},  // the date is no proof then
-      {"HTTP/1.1 200 OK\r\nETag: \"v\x01\"\r\n\r\n", ""},                   // a control byte
+      {"HTTP/1.1 200 OK\r\nETag: \"v\x01\"\r\n\r\n", ""},                       // a control byte
       {"HTTP/1.1 200 OK\r\nETag: \"v\rX-Injected: 1\"\r\n\r\n", ""},
       {"HTTP/1.1 200 OK\r\nLast-Modified: Tue\x7f\r\n\r\n", ""},
       {"HTTP/1.1 200 OK\r\nETag: W/\"v1\"\r\n\r\n", ""},

@@ -18,7 +18,8 @@ std::string Body(const std::string& name = "pdrop.dat", const std::string& seria
 
 // A signature line whose DER parses; its value is irrelevant to the format checks.
 const std::string kWellFormedSignature =
-    ";pdrop2-signature=MEQCIAEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAiABAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ==";
+    ";pdrop2-signature=MEQCIAEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAiABAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ="
+    "=";
 
 constexpr int64_t kJan2030 = 1893456000;  // 2030-01-01T00:00:00Z
 
@@ -93,8 +94,9 @@ TEST(SignedConfigFormat, MalformedAndUnsignedFiles) {
 TEST(SignedConfigFormat, WellFormedFileGivesItsFieldsAndTheBytesBeforeTheSignature) {
   // Metadata anywhere before the signature, LF line ends, a byte order mark first, and
   // comments that merely look alike.
-  const std::string body = "\xef\xbb\xbf[ui]\ncaption=x\n;pdrop2-file=games/18.dat\n;pdrop2-serial=9223372036854775807\n"
-                           ";pdrop2-expires=2030-01-01T00:00:00Z\n;pdrop2signature=not ours\n; pdrop2-file=x\n";
+  const std::string body =
+      "\xef\xbb\xbf[ui]\ncaption=x\n;pdrop2-file=games/18.dat\n;pdrop2-serial=9223372036854775807\n"
+      ";pdrop2-expires=2030-01-01T00:00:00Z\n;pdrop2signature=not ours\n; pdrop2-file=x\n";
   for (const std::string end : {"", "\r\n"}) {
     SignedFile file;
     std::string problem;
@@ -115,7 +117,8 @@ TEST(SignedConfigFormat, PictureLinesGiveAddressesAsWrittenAndTheirHashes) {
   const std::string body = Body("pdrop.dat", "5",
                                 ";pdrop2-sha256=http://a/Skin.PNG 00112233445566778899aabbccddeeff"
                                 "00112233445566778899AABBCCDDEEFF\r\n"
-                                ";pdrop2-sha256=http://a/my picture.jpg " + std::string(64, 'f') + "\r\n");
+                                ";pdrop2-sha256=http://a/my picture.jpg " +
+                                    std::string(64, 'f') + "\r\n");
   SignedFile file;
   std::string problem;
   ASSERT_EQ(ParseSignedFile(body + kWellFormedSignature, file, problem), FormatError::kNone) << problem;
@@ -129,21 +132,25 @@ TEST(SignedConfigFormat, PictureLinesGiveAddressesAsWrittenAndTheirHashes) {
 
 TEST(SignedConfigFormat, UtcTimes) {
   const std::pair<const char*, int64_t> good[] = {
-      {"1970-01-01T00:00:00Z", 0},           {"2030-01-01T00:00:00Z", kJan2030},
-      {"2024-02-29T23:59:59Z", 1709251199},  {"2000-02-29T12:00:00Z", 951825600},
-      {"9999-12-31T23:59:59Z", 253402300799}, {"1969-12-31T23:59:59Z", -1},
-      {"0000-01-01T00:00:00Z", -62167219200}, {"0000-03-01T00:00:00Z", -62162035200},
+      {"1970-01-01T00:00:00Z", 0},
+      {"2030-01-01T00:00:00Z", kJan2030},
+      {"2024-02-29T23:59:59Z", 1709251199},
+      {"2000-02-29T12:00:00Z", 951825600},
+      {"9999-12-31T23:59:59Z", 253402300799},
+      {"1969-12-31T23:59:59Z", -1},
+      {"0000-01-01T00:00:00Z", -62167219200},
+      {"0000-03-01T00:00:00Z", -62162035200},
   };
   for (const auto& [text, seconds] : good) {
     int64_t parsed = 0;
     EXPECT_TRUE(ParseUtcTime(text, parsed)) << text;
     EXPECT_EQ(parsed, seconds) << text;
   }
-  for (const char* bad : {"2023-02-29T00:00:00Z", "1900-02-29T00:00:00Z", "2030-13-01T00:00:00Z",
-                          "2030-00-01T00:00:00Z", "2030-01-00T00:00:00Z", "2030-04-31T00:00:00Z",
-                          "2030-01-01T24:00:00Z", "2030-01-01T00:60:00Z", "2030-01-01T00:00:60Z",
-                          "2030-01-01T00:00:00", "2030-01-01T00:00:00+00:00", "2030-1-01T00:00:00Z",
-                          "2030-01-01t00:00:00Z", "+030-01-01T00:00:00Z", "2030-01-01T00:00:00Z "}) {
+  for (const char* bad :
+       {"2023-02-29T00:00:00Z", "1900-02-29T00:00:00Z", "2030-13-01T00:00:00Z", "2030-00-01T00:00:00Z",
+        "2030-01-00T00:00:00Z", "2030-04-31T00:00:00Z", "2030-01-01T24:00:00Z", "2030-01-01T00:60:00Z",
+        "2030-01-01T00:00:60Z", "2030-01-01T00:00:00", "2030-01-01T00:00:00+00:00", "2030-1-01T00:00:00Z",
+        "2030-01-01t00:00:00Z", "+030-01-01T00:00:00Z", "2030-01-01T00:00:00Z "}) {
     int64_t parsed = 0;
     EXPECT_FALSE(ParseUtcTime(bad, parsed)) << bad;
   }
@@ -158,8 +165,8 @@ TEST(SignedConfigFormat, Base64IsStrict) {
   EXPECT_EQ(bytes, "Ma");
   EXPECT_TRUE(DecodeBase64("TQ==", bytes));
   EXPECT_EQ(bytes, "M");
-  for (const char* bad : {"TWF", "TQ=", "TQ", "TWE", "T===", "TQ=A", "=QAA", "TWFu TWFu", "TWFu\n", "TW-u",
-                          "TR==", "TWF=", "TQ==TWFu"}) {
+  for (const char* bad :
+       {"TWF", "TQ=", "TQ", "TWE", "T===", "TQ=A", "=QAA", "TWFu TWFu", "TWFu\n", "TW-u", "TR==", "TWF=", "TQ==TWFu"}) {
     EXPECT_FALSE(DecodeBase64(bad, bytes)) << bad;
   }
 }
@@ -177,23 +184,25 @@ TEST(SignedConfigFormat, DerSignaturesAreStrict) {
 
   const std::string bad[] = {
       "",
-      sequence(integer(r32)),                                                    // one integer
-      sequence(integer(r32) + integer("\x01") + integer("\x01")),                // three
-      sequence(integer(r32) + integer("\x01")) + "x",                            // bytes after it
-      sequence(integer(r32) + integer("\x01")).substr(0, 30),                    // cut short
-      sequence(integer(std::string(33, '\x01')) + integer("\x01")),              // too long
-      sequence(integer("\x80") + integer("\x01")),                               // negative
-      sequence(integer(std::string("\0\x01", 2)) + integer("\x01")),             // not minimal
-      sequence(integer("") + integer("\x01")),                                   // empty integer
-      sequence(integer(r32) + "\x03\x01\x01"),                                   // not an integer
-      "\x31" + sequence(integer(r32) + integer("\x01")).substr(1),               // not a sequence
-      "\x30\x81\x06" + integer("\x01") + integer("\x01"),                        // long-form length
+      sequence(integer(r32)),                                         // one integer
+      sequence(integer(r32) + integer("\x01") + integer("\x01")),     // three
+      sequence(integer(r32) + integer("\x01")) + "x",                 // bytes after it
+      sequence(integer(r32) + integer("\x01")).substr(0, 30),         // cut short
+      sequence(integer(std::string(33, '\x01')) + integer("\x01")),   // too long
+      sequence(integer("\x80") + integer("\x01")),                    // negative
+      sequence(integer(std::string("\0\x01", 2)) + integer("\x01")),  // not minimal
+      sequence(integer("") + integer("\x01")),                        // empty integer
+      sequence(integer(r32) + "\x03\x01\x01"),                        // not an integer
+      "\x31" + sequence(integer(r32) + integer("\x01")).substr(1),    // not a sequence
+      "\x30\x81\x06" + integer("\x01") + integer("\x01"),             // long-form length
   };
   for (const std::string& der : bad) EXPECT_FALSE(ParseDerSignature(der, signature)) << testing::PrintToString(der);
 }
 
 TEST(SignedConfigKeys, TheSettingHoldsUpToTwoP256Keys) {
-  const std::string a = "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEGwE6XOuJoDgZQ1n3SvWoNcKAuBRQoh+HtMeA9iXoc/FP2Zy60oBE9WckPT/n6FmGucFOxOIIvpQJ08qPe+00XA==";
+  const std::string a =
+      "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEGwE6XOuJoDgZQ1n3SvWoNcKAuBRQoh+HtMeA9iXoc/FP2Zy60oBE9WckPT/"
+      "n6FmGucFOxOIIvpQJ08qPe+00XA==";
   std::vector<PublicKey> keys;
   std::string problem;
   EXPECT_TRUE(ParseKeyList("", keys, problem));
@@ -208,7 +217,7 @@ TEST(SignedConfigKeys, TheSettingHoldsUpToTwoP256Keys) {
       {a + ";" + a + ";" + a, "more than 2 keys"},
       {a + ";", "key 2 is not"},
       {";" + a, "key 1 is not"},
-      {a.substr(0, 120), "key 1 is not"},  // a byte short
+      {a.substr(0, 120), "key 1 is not"},                                       // a byte short
       {"MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAC" + a.substr(36), "key 1 is not"},  // compressed point marker
       {a + " ", "key 1 is not"},
   };
@@ -257,14 +266,26 @@ TEST(SignedConfigJudge, OnlyASignedFreshFileForTheRequestedNameIsAccepted) {
        false, "expired"},
       {"lower serial", publisher.Sign(Body("pdrop.dat", "4")), general, false, "serial 4 is lower than 5"},
       // The build's floor holds where the machine kept no serial, and over a lower one.
-      {"at the floor on a fresh machine", publisher.Sign(Body("pdrop.dat", "3")), {"pdrop.dat", kJan2030, 0, 3}, true,
+      {"at the floor on a fresh machine",
+       publisher.Sign(Body("pdrop.dat", "3")),
+       {"pdrop.dat", kJan2030, 0, 3},
+       true,
        ""},
-      {"below the floor on a fresh machine", publisher.Sign(Body("pdrop.dat", "2")), {"pdrop.dat", kJan2030, 0, 3},
-       false, "serial 2 is below the build's minimum 3"},
-      {"below the floor, above the kept serial", publisher.Sign(Body("pdrop.dat", "6")),
-       {"pdrop.dat", kJan2030, 5, 9}, false, "serial 6 is below the build's minimum 9"},
-      {"above the floor, below the kept serial", publisher.Sign(Body("pdrop.dat", "6")),
-       {"pdrop.dat", kJan2030, 7, 3}, false, "serial 6 is lower than 7"},
+      {"below the floor on a fresh machine",
+       publisher.Sign(Body("pdrop.dat", "2")),
+       {"pdrop.dat", kJan2030, 0, 3},
+       false,
+       "serial 2 is below the build's minimum 3"},
+      {"below the floor, above the kept serial",
+       publisher.Sign(Body("pdrop.dat", "6")),
+       {"pdrop.dat", kJan2030, 5, 9},
+       false,
+       "serial 6 is below the build's minimum 9"},
+      {"above the floor, below the kept serial",
+       publisher.Sign(Body("pdrop.dat", "6")),
+       {"pdrop.dat", kJan2030, 7, 3},
+       false,
+       "serial 6 is lower than 7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -25,7 +25,7 @@ constexpr unsigned kAdminTask = 1, kUserProgram = 2, kAnyUse = 3;
 struct Row {
   TokenElevation own;
   unsigned shell;
-  Any shellElevated;  // the shell is the elevated half of a split token
+  Any shellElevated;    // the shell is the elevated half of a split token
   Any desktopUserIsUs;  // read where no shell runs
   Any unelevatedProcessOfOurs;
   unsigned folder;
@@ -79,7 +79,8 @@ const Row kRows[] = {
      "no shell (a café's own shell, Explorer restarting): our unelevated half runs the user's program"},
     {kFull, kNoShell, E, Y, Y, kOthers | kAdminsAndUs, kAnyUse, kUnelevated,
      "no shell: a file our user can change runs with our unelevated half, never the elevated one"},
-    {kFull, kNoShell, E, Y, N, kAdmins, kUserProgram, kNone, "a user's program with nobody to step down to: not started"},
+    {kFull, kNoShell, E, Y, N, kAdmins, kUserProgram, kNone,
+     "a user's program with nobody to step down to: not started"},
     {kFull, kNoShell, E, Y, N, kOthers | kAdminsAndUs, kAnyUse, kNone,
      "a user-writable file with nobody to step down to: not started"},
     {kFull, kNoShell, E, N, E, kAdminsAndUs, kAnyUse, kOwn,
@@ -90,7 +91,8 @@ const Row kRows[] = {
      "over the shoulder, no shell: a file the desktop's user can change is not started"},
 
     // Split, our own user's shell.
-    {kFull, kOurShell, E, E, E, kAdmins, kAdminTask, kOwn, "only administrators can change the file or plant beside it"},
+    {kFull, kOurShell, E, E, E, kAdmins, kAdminTask, kOwn,
+     "only administrators can change the file or plant beside it"},
     {kFull, kOurShell, N, E, E, kAdmins, kUserProgram, kShell,
      "UAC on: a user's program steps down to the user's own unelevated half"},
     {kFull, kOurShell, N, E, E, kOthers | kAdminsAndUs, kAnyUse, kShell,
@@ -99,14 +101,16 @@ const Row kRows[] = {
      "an Explorer restarted elevated hands out an elevated token: our unelevated half is taken instead"},
     {kFull, kOurShell, Y, E, Y, kOthers | kAdminsAndUs, kAnyUse, kUnelevated,
      "an elevated Explorer never lends its token to a file the user can change"},
-    {kFull, kOurShell, Y, E, N, kAdmins, kUserProgram, kNone, "an elevated Explorer and no unelevated half: not started"},
+    {kFull, kOurShell, Y, E, N, kAdmins, kUserProgram, kNone,
+     "an elevated Explorer and no unelevated half: not started"},
     {kFull, kOurShell, Y, E, N, kOthers | kAdminsAndUs, kAnyUse, kNone,
      "an elevated Explorer and no unelevated half: not started"},
 
     // Split, over the shoulder: another user at the desktop.
     {kFull, kOtherShell, E, E, E, kAdminsAndUs, kAnyUse, kOwn,
      "our own profile: only we, an administrator, could change it, and the desktop's user cannot read it"},
-    {kFull, kOtherShell, E, E, E, kAdmins, kAdminTask, kOwn, "only administrators can change the file or plant beside it"},
+    {kFull, kOtherShell, E, E, E, kAdmins, kAdminTask, kOwn,
+     "only administrators can change the file or plant beside it"},
     {kFull, kOtherShell, N, E, E, kAdmins, kUserProgram, kShell,
      "the standard user at the desktop is the player and gets their own rights"},
     {kFull, kOtherShell, N, E, E, kOthers, kAnyUse, kShell,
@@ -195,8 +199,7 @@ TEST(StartRights, NothingTheUserCanChangeRunsAboveTheUserAndNoAdminTaskGoesToThe
     if (aboveTheUser && c.facts.folder == FolderWriters::kOthers) {
       EXPECT_NE(choice.rights, kOwn) << c.Describe();
     }
-    EXPECT_EQ(choice.shellMayStart, choice.rights == kShell && c.facts.use == ProgramUse::kUserProgram)
-        << c.Describe();
+    EXPECT_EQ(choice.shellMayStart, choice.rights == kShell && c.facts.use == ProgramUse::kUserProgram) << c.Describe();
   });
 }
 

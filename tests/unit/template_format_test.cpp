@@ -19,7 +19,8 @@ struct Case {
 
 void ExpectAll(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    EXPECT_EQ(config::FormatTemplate(c.tmpl, c.args.data(), c.args.size()), c.expected) << "template \"" << c.tmpl << "\"";
+    EXPECT_EQ(config::FormatTemplate(c.tmpl, c.args.data(), c.args.size()), c.expected)
+        << "template \"" << c.tmpl << "\"";
   }
 }
 
@@ -32,12 +33,15 @@ TEST(TemplateFormat, WellFormedTemplatesFormatLikeThePlatform) {
       {"%5d|%-5d|%05d|%-05d|", {5, 5, -5, -5}, "    5|5    |-0005|-5   |"},
       {"%.3d|%8.3d|%08.3d|%.5d|%010.5d|", {5, -5, 5, -42, 42}, "005|     -05|00000005|-0042|0000000042|"},
       {"%.0d|%.d|%.3u", {0, 3, 7}, "0|3|007"},
-      {"%#x|%#X|%#x|%#08x|%#5x|%#05x|%-#8x|%#.4x|", {255, 255, 0, 31, 1, 1, 255, 255},
+      {"%#x|%#X|%#x|%#08x|%#5x|%#05x|%-#8x|%#.4x|",
+       {255, 255, 0, 31, 1, 1, 255, 255},
        "0xff|0XFF|0x0|0x0000001f|    0x1|0x00001|0xff      |0x00ff|"},
       {"%05x|%05X|%-8.3x|", {0xab, 0xab, 10}, "000ab|000AB|00a     |"},
-      {"%ld %li %lu %lx %hd %hu %hx %I32d", {-3, -4, -5, -6, 70000, 70000, 70000, 9},
+      {"%ld %li %lu %lx %hd %hu %hx %I32d",
+       {-3, -4, -5, -6, 70000, 70000, 70000, 9},
        "-3 -4 4294967291 fffffffa 70000 70000 11170 9"},
-      {"%s|%5s|%-5s|%05s|%.2s|%.0s|%3.1s|%hs|%hS", {"ab", "ab", "ab", "ab", "abc", "abc", "abc", "h", "H"},
+      {"%s|%5s|%-5s|%05s|%.2s|%.0s|%3.1s|%hs|%hS",
+       {"ab", "ab", "ab", "ab", "abc", "abc", "abc", "h", "H"},
        "ab|   ab|ab   |   ab|ab|abc|  a|h|H"},
       {"%c|%5c|%-5c|%05c|%.3c|%hc|%hC", {'x', 'x', 'x', 'x', 'c', 'y', 'Y'}, "x|    x|x    |    x|c|y|Y"},
       {"%c|%d", {0, 7}, "\0|7"s},  // a NUL character is written like any other
@@ -116,8 +120,11 @@ TEST(TemplateConversions, ListEveryPercentButDoublesWithWhatItReads) {
   } cases[] = {
       {"speed %s/s, %d s", {{6, "%s", true, Kind::kText}, {12, "%d", true, Kind::kInteger}}},
       {"100%% %-08.3x|%hc", {{6, "%-08.3x", true, Kind::kInteger}, {14, "%hc", true, Kind::kInteger}}},
-      {"%S %ls %I64d %p", {{0, "%S", true, std::nullopt}, {3, "%ls", true, std::nullopt},
-                           {7, "%I64d", true, std::nullopt}, {13, "%p", true, std::nullopt}}},
+      {"%S %ls %I64d %p",
+       {{0, "%S", true, std::nullopt},
+        {3, "%ls", true, std::nullopt},
+        {7, "%I64d", true, std::nullopt},
+        {13, "%p", true, std::nullopt}}},
       {"50% off", {{2, "%", false, std::nullopt}}},
       {"%5q and 100%", {{0, "%5", false, std::nullopt}, {11, "%", false, std::nullopt}}},
       {"plain", {}},

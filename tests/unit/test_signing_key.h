@@ -49,16 +49,18 @@ class TestKey {
   }
 
   // `body` with a signature line appended.
-  std::string Sign(const std::string& body) const { return body + ";pdrop2-signature=" + Base64(SignDer(body)) + "\r\n"; }
+  std::string Sign(const std::string& body) const {
+    return body + ";pdrop2-signature=" + Base64(SignDer(body)) + "\r\n";
+  }
 
  private:
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
 
   static std::string Base64(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     text.resize(static_cast<size_t>(length));
     return text;
   }

@@ -4,7 +4,6 @@
 
 namespace {
 
-
 TEST(Version, ParseFillsFromTheRightWithCarryAndWrapAround) {
   const struct {
     const char* text;
@@ -46,15 +45,12 @@ TEST(Version, ComparesByTheSignedPackedValue) {
     int expected;
   } cases[] = {
       {"1.2", "1.0.0.0", -1},  // a two-part version is far below a four-part one
-      {"1.0.0.0", "40000.0.0.0", 1},
-      {"1.2.0.0", "1.2", 1},
-      {"1.6.5.2288", "1.6.5.2288", 0},
-      {"1.6.5.2282", "1.6.5.2288", -1},
-      {"", "0", 0},
-      {"32767.0.0.0", "32768.0.0.0", 1},
+      {"1.0.0.0", "40000.0.0.0", 1},    {"1.2.0.0", "1.2", 1}, {"1.6.5.2288", "1.6.5.2288", 0},
+      {"1.6.5.2282", "1.6.5.2288", -1}, {"", "0", 0},          {"32767.0.0.0", "32768.0.0.0", 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(config::CompareVersions(config::ParseVersion(c.x), config::ParseVersion(c.y)), c.expected) << c.x << " vs " << c.y;
+    EXPECT_EQ(config::CompareVersions(config::ParseVersion(c.x), config::ParseVersion(c.y)), c.expected)
+        << c.x << " vs " << c.y;
   }
 }
 

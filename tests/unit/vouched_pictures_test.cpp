@@ -33,7 +33,8 @@ TEST(VouchedPictures, AKeyedBuildTakesOnlyVouchedBytes) {
       {"vouched, other bytes", kHeader, std::string(32, 'x'), "", "its bytes do not match the signed hash"},
       {"no digest (hashing failed)", kHeader, "", "", "its bytes do not match the signed hash"},
       {"replaced by the later file", "http://a/bg.png", std::string(32, 'c'), "", ""},
-      {"the earlier file's hash", "http://a/bg.png", std::string(32, 'b'), "", "its bytes do not match the signed hash"},
+      {"the earlier file's hash", "http://a/bg.png", std::string(32, 'b'), "",
+       "its bytes do not match the signed hash"},
       {"not listed", "http://a/other.png", kHash, "no signed file vouches for it", "no signed file vouches for it"},
       // Addresses are compared as written: another spelling is another picture.
       {"another letter case", "http://a/HEADER.jpg", kHash, "no signed file vouches for it",

@@ -26,8 +26,8 @@ class AppPathsRegistration {
   AppPathsRegistration(HKEY root, DWORD type, const std::string& value) : root_(root) {
     RegCreateKeyExA(root, kAppPaths, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
     DWORD size = sizeof(saved_);
-    hadValue_ = RegQueryValueExA(key_, nullptr, nullptr, &savedType_, reinterpret_cast<BYTE*>(saved_), &size) ==
-                ERROR_SUCCESS;
+    hadValue_ =
+        RegQueryValueExA(key_, nullptr, nullptr, &savedType_, reinterpret_cast<BYTE*>(saved_), &size) == ERROR_SUCCESS;
     savedSize_ = size;
     RegSetValueExA(key_, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
@@ -87,7 +87,8 @@ TEST(BrowserTest, OnlyTheMachineWideRegistrationInsideProgramFilesIsTaken) {
       {"quoted", REG_SZ, "\"" + browser.exe() + "\"", browser.exe()},
       {"outside Program Files", REG_SZ, userFolder / "iexplore.exe", fallback},
       {"out through ..", REG_SZ, ProgramFiles() + "\\..\\" + (userFolder / "iexplore.exe").substr(3), fallback},
-      {"with a variable of our environment", REG_EXPAND_SZ, "%ProgramFiles%\\Pdrop Test Browser\\browser.exe", fallback},
+      {"with a variable of our environment", REG_EXPAND_SZ, "%ProgramFiles%\\Pdrop Test Browser\\browser.exe",
+       fallback},
       {"a bare name", REG_SZ, "browser.exe", fallback},
       {"missing", REG_SZ, ProgramFiles() + "\\Pdrop Test Browser\\gone.exe", fallback},
   };

@@ -79,8 +79,8 @@ TEST_F(HandOffTest, LateWindowReceivesTheTask) {
   EXPECT_EQ(record.Value("window"), HandleText(window));
   ASSERT_TRUE(record.WaitFor("handled", 5000));  // sent, and waited for
   EXPECT_EQ(record.Values("message"), std::vector<std::string>{"5108 18 0"});
-  EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
-                                             "SendMessage " + HandleText(window) + ", 5108, 18"}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"Executing " + copy.exe(), "SendMessage " + HandleText(window) + ", 5108, 18"}));
   EXPECT_TRUE(record.WaitFor("exit", 5000));
 }
 
@@ -167,7 +167,9 @@ TEST_F(HandOffTest, MainDownloaderThatCannotStartIsNotWaitedFor) {
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
   const DWORD start = GetTickCount();
-  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart), nullptr);
+  EXPECT_EQ(
+      app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart),
+      nullptr);
   EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
                                              "varari.exe not started: the desktop shell runs as another user"}));
@@ -186,7 +188,8 @@ TEST_F(HandOffTest, RefusedStartStillHandsTheTaskToARunningMainDownloader) {
   }
   ASSERT_TRUE(record.WaitFor("window", 10000));
   const DWORD start = GetTickCount();
-  HWND window = app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
+  HWND window =
+      app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), Timings(), CountRefresh, RefuseToStart);
   EXPECT_LT(GetTickCount() - start, 2000u);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(record.Value("window"), HandleText(window));
@@ -231,8 +234,7 @@ TEST_F(HandOffTest, WindowOfAnotherProgramIsPassedOver) {
   EXPECT_FALSE(app::IsMainDownloaderRunning());
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
-      << log[0];
+  EXPECT_EQ(log[0].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u) << log[0];
 
   fixture::InstalledCopy copy(install::kProductName, "1.0.0.1");
   ASSERT_TRUE(copy.ok());
@@ -268,21 +270,22 @@ TEST_F(HandOffTest, OnlyTheStartedProcessesWindowSkipsTheCheck) {
   app::for_tests::HandOffTimings timings = Timings();
   timings.windowWaitLimitMs = 500;
 
-  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
-            squatter.window);
+  EXPECT_EQ(
+      app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedIsThisProcess),
+      squatter.window);
   EXPECT_EQ(Squatter::received, 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{"Executing " + copy.exe(),
                                              "SendMessage " + HandleText(squatter.window) + ", 5108, 18"}));
 
   Squatter::received = 0;
   ASSERT_TRUE(WriteWholeFile(folder / platform::kLogFileName, ""));
-  EXPECT_EQ(app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
-            nullptr);
+  EXPECT_EQ(
+      app::for_tests::HandOffWith(kTaskCode, install::FindInstalledCopy(), timings, CountRefresh, StartedThroughShell),
+      nullptr);
   EXPECT_EQ(Squatter::received, 0);
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[1].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u)
-      << log[1];
+  EXPECT_EQ(log[1].rfind("Tkvna_downloader_MsgWin " + HandleText(squatter.window) + " passed over: ", 0), 0u) << log[1];
 }
 
 TEST_F(HandOffTest, HungReceiverDoesNotHoldTheCallerPastItsBound) {

@@ -136,8 +136,7 @@ TEST_F(HttpTest, StopOnFirstCallbackEndsTheTransfer) {
   testserver::Route("/body", R"("size": 40000)");
   stopOnFirstCall = true;
   std::string sink;
-  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, this), 200)
-      << "a stopped transfer keeps its status";
+  EXPECT_EQ(net::HttpGet(testserver::Url("/body"), sink, kNoLimit, this), 200) << "a stopped transfer keeps its status";
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(sink, testserver::PatternBody(calls[0].received));
 

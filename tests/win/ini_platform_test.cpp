@@ -45,8 +45,8 @@ class IniPlatform : public testing::Test {
 
   static std::optional<std::string> PlatformFind(const std::string& path, const char* section, const char* key) {
     std::vector<char> buffer(config::IniFile::kMaxValueBytes + 1);
-    const DWORD length = GetPrivateProfileStringA(section, key, kAbsent, buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), path.c_str());
+    const DWORD length =
+        GetPrivateProfileStringA(section, key, kAbsent, buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
     const std::string value(buffer.data(), length);
     if (value == kAbsent) return std::nullopt;
     return value;
@@ -54,8 +54,8 @@ class IniPlatform : public testing::Test {
 
   static std::vector<std::string> PlatformSection(const std::string& path, const char* section) {
     std::vector<char> buffer(config::IniFile::kMaxSectionBytes, '\0');
-    const DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                   path.c_str());
+    const DWORD length =
+        GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
     std::vector<std::string> lines;
     for (DWORD at = 0; at < length && buffer[at] != '\0';) {
       lines.emplace_back(buffer.data() + at);
@@ -114,7 +114,8 @@ TEST_F(IniPlatform, ValuesMatchGetPrivateProfileStringA) {
   };
   for (const LookupCase& c : cases) {
     const std::string path = Write(c.file);
-    EXPECT_EQ(config::IniFile::FromBytes(c.file).Find(c.section, c.key), PlatformFind(path, c.section, c.key)) << c.what;
+    EXPECT_EQ(config::IniFile::FromBytes(c.file).Find(c.section, c.key), PlatformFind(path, c.section, c.key))
+        << c.what;
   }
 }
 
@@ -130,7 +131,8 @@ TEST_F(IniPlatform, SectionsMatchGetPrivateProfileSectionA) {
   };
   for (const std::string& file : files) {
     const std::string path = Write(file);
-    EXPECT_EQ(config::IniFile::FromBytes(file).SectionLines("forceupdate"), PlatformSection(path, "forceupdate")) << file;
+    EXPECT_EQ(config::IniFile::FromBytes(file).SectionLines("forceupdate"), PlatformSection(path, "forceupdate"))
+        << file;
   }
   // Whole lines up to the cap: 32 lines of 1,000 bytes fit, the 33rd would not.
   std::string big = "[s]\n";

@@ -90,7 +90,8 @@ TEST_F(LookupTest, EntryOnlyInThe64BitViewIsNotSeen) {
   TempFolder elsewhere;
   ASSERT_TRUE(fixture::CopySample("varari-1.2.3.4.exe", elsewhere / "varari.exe"));
   std::string location = elsewhere.path();
-  UninstallEntry entry(install::kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1), KEY_WOW64_64KEY);
+  UninstallEntry entry(install::kProductName, REG_SZ, std::string(location.c_str(), location.size() + 1),
+                       KEY_WOW64_64KEY);
   ASSERT_TRUE(entry.ok());
   EXPECT_EQ(platform::Narrow(install::FindInstallDir(install::kProductName)), "");
   EXPECT_EQ(Lookup().version, "0");
@@ -148,7 +149,8 @@ TEST_F(LookupTest, FileVersionText) {
   // The fixed file version, not the product version (9.8.7.6 in the stand-in), with
   // every part unsigned.
   EXPECT_EQ(install::GetFileVersionText(Wide(folder / "high.exe"), install::kVersionFormat), "40000.65535.0.7");
-  EXPECT_EQ(install::GetFileVersionText(Wide(fixture::StandinExe("standin_main_downloader")), install::kVersionFormat), "1.0.0.1");
+  EXPECT_EQ(install::GetFileVersionText(Wide(fixture::StandinExe("standin_main_downloader")), install::kVersionFormat),
+            "1.0.0.1");
   EXPECT_EQ(install::GetFileVersionText(Wide(folder / "plain.exe"), install::kVersionFormat), "");
   EXPECT_EQ(install::GetFileVersionText(Wide(folder / "text.exe"), install::kVersionFormat), "");
   EXPECT_EQ(install::GetFileVersionText(Wide(folder / "missing.exe"), install::kVersionFormat), "");

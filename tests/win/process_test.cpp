@@ -123,13 +123,38 @@ TEST_F(ProcessTest, SealedEnvironmentHoldsOnlyAllowedEntriesTheSystemPathAndTheG
   EXPECT_EQ(record.Value("appdata"), appData) << "the profile's own, as the system tells it";
   EXPECT_EQ(record.Value("userprofile"), profile);
 
-  const std::set<std::string> allowed = {
-      "ALLUSERSPROFILE", "APPDATA", "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)", "COMMONPROGRAMW6432",
-      "COMPUTERNAME", "HOMEDRIVE", "HOMEPATH", "LOCALAPPDATA", "NUMBER_OF_PROCESSORS", "OS", "PATHEXT",
-      "PROCESSOR_ARCHITECTURE", "PROCESSOR_ARCHITEW6432", "PROCESSOR_IDENTIFIER", "PROCESSOR_LEVEL",
-      "PROCESSOR_REVISION", "PROGRAMDATA", "PROGRAMFILES", "PROGRAMFILES(X86)", "PROGRAMW6432", "PUBLIC",
-      "USERDOMAIN", "USERNAME", "USERPROFILE", "COMSPEC", "PATH", "SYSTEMDRIVE", "SYSTEMROOT", "TEMP", "TMP",
-      "WINDIR"};
+  const std::set<std::string> allowed = {"ALLUSERSPROFILE",
+                                         "APPDATA",
+                                         "COMMONPROGRAMFILES",
+                                         "COMMONPROGRAMFILES(X86)",
+                                         "COMMONPROGRAMW6432",
+                                         "COMPUTERNAME",
+                                         "HOMEDRIVE",
+                                         "HOMEPATH",
+                                         "LOCALAPPDATA",
+                                         "NUMBER_OF_PROCESSORS",
+                                         "OS",
+                                         "PATHEXT",
+                                         "PROCESSOR_ARCHITECTURE",
+                                         "PROCESSOR_ARCHITEW6432",
+                                         "PROCESSOR_IDENTIFIER",
+                                         "PROCESSOR_LEVEL",
+                                         "PROCESSOR_REVISION",
+                                         "PROGRAMDATA",
+                                         "PROGRAMFILES",
+                                         "PROGRAMFILES(X86)",
+                                         "PROGRAMW6432",
+                                         "PUBLIC",
+                                         "USERDOMAIN",
+                                         "USERNAME",
+                                         "USERPROFILE",
+                                         "COMSPEC",
+                                         "PATH",
+                                         "SYSTEMDRIVE",
+                                         "SYSTEMROOT",
+                                         "TEMP",
+                                         "TMP",
+                                         "WINDIR"};
   std::set<std::string> names;
   std::stringstream list(record.Value("environment"));
   for (std::string name; std::getline(list, name, ';');) {

@@ -14,8 +14,8 @@ namespace {
 void NoWork(const config::Configuration&, ui::ProgressDisplay&) {}
 
 std::string Str(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) +
-         "x" + std::to_string(r.bottom - r.top);
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ") " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
 }
 
 std::string WindowBounds(HWND window) {

@@ -21,8 +21,8 @@ const char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 class ProxyThroughTestServer {
  public:
   ProxyThroughTestServer() {
-    RegCreateKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0,
-                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                    &key_, nullptr);
     Save("ProxyEnable", enable_);
     Save("ProxyServer", server_);
     const DWORD on = 1;
@@ -47,8 +47,8 @@ class ProxyThroughTestServer {
     DWORD size = 0;
     if (RegQueryValueExA(key_, name, nullptr, &saved.type, nullptr, &size) != ERROR_SUCCESS) return;
     saved.data.resize(size);
-    saved.present = RegQueryValueExA(key_, name, nullptr, &saved.type,
-                                     reinterpret_cast<BYTE*>(&saved.data[0]), &size) == ERROR_SUCCESS;
+    saved.present = RegQueryValueExA(key_, name, nullptr, &saved.type, reinterpret_cast<BYTE*>(&saved.data[0]),
+                                     &size) == ERROR_SUCCESS;
   }
   void Restore(const char* name, const Saved& saved) {
     if (!saved.present) {
@@ -88,9 +88,7 @@ class RemoteConfigTest : public ::testing::Test {
     testserver::Reset();
     before_ = LeftoverCandidates();
   }
-  void TearDown() override {
-    EXPECT_EQ(LeftoverCandidates(), before_) << "a temporary file survived the load";
-  }
+  void TearDown() override { EXPECT_EQ(LeftoverCandidates(), before_) << "a temporary file survived the load"; }
 
   // Loads with the test server's `path` as the first argument.
   config::Configuration LoadFrom(const std::string& path) {
@@ -132,11 +130,7 @@ TEST_F(RemoteConfigThroughProxy, WithoutUsableArgumentTheBuiltInBaseIsAsked) {
   const std::string builtIn = std::string(build::kServer) + "/pdrop2/";
   const std::string host = std::string(build::kServer).substr(7);
   const std::vector<std::vector<std::string>> argumentLists = {
-      {},
-      {"-testui"},
-      {"HTTP://127.0.0.1/other/"},
-      {"https://127.0.0.1/other/"},
-      {" " + testserver::Url("/other/")},
+      {}, {"-testui"}, {"HTTP://127.0.0.1/other/"}, {"https://127.0.0.1/other/"}, {" " + testserver::Url("/other/")},
   };
   for (const auto& arguments : argumentLists) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
@@ -167,10 +161,10 @@ TEST_F(RemoteConfigTest, OnlyTheGameFileAppliesWhenTheGeneralFileIsMissing) {
 }
 
 TEST_F(RemoteConfigTest, GameFileIsLoadedOverTheGeneralFile) {
-  testserver::Route("/cfg/pdrop.dat",
-                    R"("body": "[ui]\r\ncaption=general\r\ncaptionX=40\r\n[forceupdate]\r\nlatest=1.0.0.1\r\n0=1\r\n")");
-  testserver::Route("/cfg/" + GameFile(),
-                    R"("body": "[ui]\r\ncaption=game\r\n[forceupdate]\r\nlatest=1.0.0.2\r\n")");
+  testserver::Route(
+      "/cfg/pdrop.dat",
+      R"("body": "[ui]\r\ncaption=general\r\ncaptionX=40\r\n[forceupdate]\r\nlatest=1.0.0.1\r\n0=1\r\n")");
+  testserver::Route("/cfg/" + GameFile(), R"("body": "[ui]\r\ncaption=game\r\n[forceupdate]\r\nlatest=1.0.0.2\r\n")");
 
   const config::Configuration config = LoadFrom("/cfg/");
 
@@ -191,8 +185,7 @@ TEST_F(RemoteConfigTest, AMissingGameFileDoesNotReloadTheGeneralOne) {
 }
 
 TEST_F(RemoteConfigTest, ShortenedFileIsNotLoaded) {
-  testserver::Route("/cfg/pdrop.dat",
-                    R"("body": "[ui]\r\ncaption=cut", "content_length": 500)");
+  testserver::Route("/cfg/pdrop.dat", R"("body": "[ui]\r\ncaption=cut", "content_length": 500)");
   const config::Configuration initial;
 
   const config::Configuration config = LoadFrom("/cfg/");

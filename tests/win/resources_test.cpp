@@ -52,8 +52,8 @@ TEST_F(ProgramResources, ManifestAsksForAdministratorAndCommonControls6) {
 TEST_F(ProgramResources, CarriesAVersion) {
   const std::string version = ResourceText(module_, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));  // RT_VERSION
   ASSERT_GT(version.size(), 60u);
-  const auto* fixed = reinterpret_cast<const VS_FIXEDFILEINFO*>(
-      version.data() + version.find(std::string("\xBD\x04\xEF\xFE", 4)));
+  const auto* fixed =
+      reinterpret_cast<const VS_FIXEDFILEINFO*>(version.data() + version.find(std::string("\xBD\x04\xEF\xFE", 4)));
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), 2u);
 }
@@ -69,7 +69,8 @@ TEST_F(ProgramResources, CarriesAnIconAtListAndExplorerSizes) {
   for (size_t i = 0; i < count; ++i) {
     const int width = static_cast<unsigned char>(group[6 + 14 * i]);
     widths.push_back(width);
-    const WORD id = static_cast<unsigned char>(group[6 + 14 * i + 12]) | static_cast<unsigned char>(group[6 + 14 * i + 13]) << 8;
+    const WORD id =
+        static_cast<unsigned char>(group[6 + 14 * i + 12]) | static_cast<unsigned char>(group[6 + 14 * i + 13]) << 8;
     EXPECT_FALSE(ResourceText(module_, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3)).empty()) << width;  // RT_ICON
   }
   EXPECT_NE(std::find(widths.begin(), widths.end(), 16), widths.end());

@@ -54,8 +54,8 @@ TEST(RunLog, LineIsLostWhileAnotherWriterHoldsTheFile) {
   TempFolder folder;
   const std::string log = folder / "pdrop2.log";
   ASSERT_TRUE(WriteWholeFile(log, "kept\r\n"));
-  HANDLE other = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+  HANDLE other =
+      CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   platform::WriteLog(log.c_str(), "lost");
   CloseHandle(other);

@@ -19,7 +19,7 @@ std::vector<BYTE> UserOf(HANDLE token) {
 platform::KernelHandle OwnToken() {
   HANDLE own = nullptr;
   return platform::KernelHandle(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &own) ? own
-                                                                                                            : nullptr);
+                                                                                                           : nullptr);
 }
 
 TEST(SessionUser, OurUserIsTheSessionsAndAnotherIsNot) {

@@ -118,8 +118,8 @@ class UninstallEntry {
   UninstallEntry(const std::string& product, DWORD type, const std::string& data, REGSAM view = KEY_WOW64_32KEY)
       : product_(product), view_(view) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, nullptr, 0, KEY_SET_VALUE | view,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
       return;
     ok_ = RegSetValueExA(key, "InstallLocation", 0, type, reinterpret_cast<const BYTE*>(data.data()),
                          static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
@@ -164,8 +164,8 @@ inline void WriteStandinSettingsFile() {
     lines += '\n';
   }
   if (block) FreeEnvironmentStringsW(block);
-  HANDLE file = CreateFileW(standin::SettingsFilePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(standin::SettingsFilePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);

@@ -53,15 +53,17 @@ TEST(StartFacts, AFolderIsJudgedByWhoCanWriteItFromItsSecurity) {
     const char* what;
   } cases[] = {
       {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FolderWriters::kAdministrators, "the staging folder"},
-      {programFiles, FolderWriters::kAdministrators, "Program Files: users read, the creator-owner entry only handed down"},
+      {programFiles, FolderWriters::kAdministrators,
+       "Program Files: users read, the creator-owner entry only handed down"},
       {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;BU)", FolderWriters::kOthers, "users may modify"},
       {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;0x2;;;AU)", FolderWriters::kOthers, "signed-in users may add files"},
       {"O:BAD:P(A;OICI;FA;;;SY)(A;;WD;;;WD)", FolderWriters::kOthers, "everyone may change the access list"},
       {"O:BAD:P(A;OICI;FA;;;SY)(A;;GW;;;BU)", FolderWriters::kOthers, "users hold generic write"},
-      {"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FolderWriters::kOthers, "owned by the users, who may rewrite the list"},
+      {"O:BUD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FolderWriters::kOthers,
+       "owned by the users, who may rewrite the list"},
       {"O:BAD:P(D;;FA;;;BU)(A;OICI;FA;;;SY)", FolderWriters::kAdministrators, "a denial grants nothing"},
-      {"O:" + own + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + own + ")",
-       FolderWriters::kAdministratorsAndUs, "our own profile"},
+      {"O:" + own + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + own + ")", FolderWriters::kAdministratorsAndUs,
+       "our own profile"},
       {"O:" + own + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", FolderWriters::kAdministratorsAndUs,
        "ours by ownership alone"},
       {"O:" + own + "D:P(A;OICI;FA;;;" + own + ")(A;OICI;0x2;;;S-1-5-21-1-2-3-1001)", FolderWriters::kOthers,
@@ -91,7 +93,8 @@ TEST(StartFacts, AFolderIsJudgedByWhoCanWriteItFromItsSecurity) {
     ACCESS_MASK mask;
     BYTE sid[12];
     BYTE condition[4];
-  } callbackAce = {{ACCESS_ALLOWED_CALLBACK_ACE_TYPE, 0, sizeof(callbackAce)}, FILE_ALL_ACCESS, {}, {'a', 'r', 't', 'x'}};
+  } callbackAce = {
+      {ACCESS_ALLOWED_CALLBACK_ACE_TYPE, 0, sizeof(callbackAce)}, FILE_ALL_ACCESS, {}, {'a', 'r', 't', 'x'}};
   ASSERT_TRUE(CopySid(sizeof(callbackAce.sid), callbackAce.sid, system));
   FreeSid(system);
   alignas(DWORD) BYTE aclBytes[128];
@@ -160,8 +163,8 @@ TEST(StartFacts, AFolderCountsAsOursOnlyForItsOwner) {
 TEST(StartFacts, AUserFolderIsUserWritableAndOwnedByTheUser) {
   TempFolder folder;
   ASSERT_TRUE(WriteWholeFile(folder / "program.exe", "x"));
-  const platform::FileHandle held(CreateFileA((folder / "program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
+  const platform::FileHandle held(
+      CreateFileA((folder / "program.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   EXPECT_EQ(install::WritersOfFolderOf(held.get()), install::FolderWriters::kAdministratorsAndUs);
   EXPECT_TRUE(install::FolderOwnedByAdministratorsOrUs(held.get(), nullptr));
@@ -184,8 +187,7 @@ TEST(StartFacts, TheDesktopShellIsFoundAsThisUsers) {
   // Under Wine our token counts as not split: with this user's shell the program
   // starts with its own rights, as with UAC off.
   EXPECT_EQ(install::OwnElevation(), install::TokenElevation::kDefault);
-  EXPECT_EQ(install::ChooseDesktopRights(install::ProgramUse::kUserProgram).choice.rights,
-            install::StartRights::kOwn);
+  EXPECT_EQ(install::ChooseDesktopRights(install::ProgramUse::kUserProgram).choice.rights, install::StartRights::kOwn);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The program's own guards of function-local statics (linked into these tests too): one
 // construction however many threads arrive at once, and a construction that fails is
 // tried again by the next caller.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>

@@ -40,8 +40,8 @@ std::string PlatformFormat(const std::string& tmpl, const std::vector<config::Te
       slots[i] = static_cast<uint32_t>(args[i].integer);
     }
   }
-  return PlatformFormat(tmpl.c_str(), slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6],
-                        slots[7], slots[8], slots[9]);
+  return PlatformFormat(tmpl.c_str(), slots[0], slots[1], slots[2], slots[3], slots[4], slots[5], slots[6], slots[7],
+                        slots[8], slots[9]);
 }
 
 struct Case {

@@ -7,8 +7,8 @@
 // user's own Root store holds ("userroot"). The test prefix trusts the CA and the first
 // of them machine-wide; PDROP_TEST_CA_PIN is the CA's pin.
 #include <windows.h>
-#include <shellapi.h>
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -41,7 +41,7 @@ struct Case {
   const char* file;
   std::string publisher;
   bool accepted;
-  std::string reason;  // how the refusal's text starts
+  std::string reason;     // how the refusal's text starts
   std::string pins = "";  // the publisher's pins setting
 };
 
@@ -106,9 +106,7 @@ TEST_F(TrustTest, AcceptsOnlyThePublishersIntactSignedFile) {
     platform::FileHandle held;
     std::string reason;
     const install::Publisher who = install::ReadPublisher(c.publisher.c_str(), c.pins.c_str());
-    EXPECT_EQ(install::OpenVerifiedProgram(Wide(Sample(c.file)), who, held, &reason),
-              c.accepted)
-        << reason;
+    EXPECT_EQ(install::OpenVerifiedProgram(Wide(Sample(c.file)), who, held, &reason), c.accepted) << reason;
     EXPECT_EQ(static_cast<bool>(held), c.accepted);
     if (!c.accepted) {
       EXPECT_EQ(reason.compare(0, c.reason.size(), c.reason), 0) << reason;
@@ -122,8 +120,8 @@ TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
   ASSERT_TRUE(install::OpenVerifiedProgram(Wide(path), NameOnly(build::kPublisher), held, nullptr));
 
   platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
   EXPECT_FALSE(writer);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileA(path.c_str()));
@@ -145,17 +143,15 @@ TEST_F(TrustTest, HeldFileCannotBeChangedButCanBeStarted) {
 
   // Once let go, the file is an ordinary file again.
   held.reset();
-  writer.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           0, nullptr));
+  writer.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_TRUE(writer) << GetLastError();
 }
 
 TEST_F(TrustTest, RefusesAFileSomebodyIsStillWriting) {
   // Whoever holds a write handle could change the file after the check.
   const std::string path = Sample("publisher.exe");
-  platform::FileHandle writer(CreateFileA(path.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+  platform::FileHandle writer(
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(writer) << GetLastError();
   platform::FileHandle held;
   std::string reason;

@@ -26,8 +26,7 @@ class CallbackCount final : public net::ProgressReceiver {
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 int MeasureSleep() {
@@ -56,9 +55,8 @@ int MeasureDownload(const char* url, const char* path) {
   memory.cb = sizeof(memory);
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof(memory));
 
-  std::printf("status=%d bytes=%lld ms=%.1f callbacks=%lld peak_ws=%llu\n", status, bytes,
-              Milliseconds(started, ended), callbacks.count,
-              static_cast<unsigned long long>(memory.PeakWorkingSetSize));
+  std::printf("status=%d bytes=%lld ms=%.1f callbacks=%lld peak_ws=%llu\n", status, bytes, Milliseconds(started, ended),
+              callbacks.count, static_cast<unsigned long long>(memory.PeakWorkingSetSize));
   return status == 200 ? 0 : 1;
 }
 

@@ -79,14 +79,14 @@ bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
+  bool ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
   return ::CloseHandle(file) && ok;
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  HANDLE file = ::CreateFileW(standin::Widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+  HANDLE file =
+      ::CreateFileW(standin::Widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   std::string bytes(::GetFileSize(file, nullptr), '\0');
   DWORD read = 0;
@@ -112,7 +112,8 @@ bool Install(const std::wstring& dir, const std::string& options, const standin:
   const std::string versionText = standin::Option(options, "version", "1.0.0.1");
   const std::string uninstallerPath = standin::Option(options, "uninst", "");
   std::string mainDownloader = MainDownloader(options, versionText);
-  std::string uninstaller = uninstallerPath.empty() ? EmbeddedExe(kUninstallerResource) : ReadWholeFile(uninstallerPath);
+  std::string uninstaller =
+      uninstallerPath.empty() ? EmbeddedExe(kUninstallerResource) : ReadWholeFile(uninstallerPath);
   if (mainDownloader.empty() || uninstaller.empty()) {
     record.Line("error", "programs to install missing, or a bad version " + versionText);
     return false;
@@ -154,9 +155,9 @@ int Run(const standin::Record& record) {
   ansi = standin::NumberOption(options, "ansi", 0) != 0;
   std::string product = standin::Option(options, "product", "澜川下载器");
   const std::string dirOption = standin::Option(options, "dir", "");
-  const std::wstring dir = dirOption.empty() ? LocalAppData() + FromText("\\澜川网络\\" + product) : FromText(dirOption);
-  if (standin::NumberOption(options, "install", 1) && !Install(dir, options, record))
-    return kFailed;
+  const std::wstring dir =
+      dirOption.empty() ? LocalAppData() + FromText("\\澜川网络\\" + product) : FromText(dirOption);
+  if (standin::NumberOption(options, "install", 1) && !Install(dir, options, record)) return kFailed;
   const std::string location = standin::Option(options, "location", "");
   if (standin::NumberOption(options, "register", 0) &&
       !Register(product, location.empty() ? dir : FromText(location), record))

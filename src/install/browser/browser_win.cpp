@@ -1,8 +1,8 @@
 #include "install/browser/browser_win.h"
 
 #include <windows.h>
-#include <shlobj.h>
 #include <knownfolders.h>
+#include <shlobj.h>
 
 #include "install/browser/url_check.h"
 #include "install/process/process_win.h"
@@ -45,8 +45,8 @@ std::wstring RegisteredBrowser() {
   // Variables would be expanded from our environment, which the user controls; ".." and
   // forward slashes could step out of the folder the prefix test sees.
   if (path.find_first_of(L"%/\"") != std::wstring::npos || path.find(L"\\..") != std::wstring::npos) return {};
-  const bool inProgramFiles = IsBelow(path, KnownFolder(FOLDERID_ProgramFiles)) ||
-                              IsBelow(path, KnownFolder(FOLDERID_ProgramFilesX86));
+  const bool inProgramFiles =
+      IsBelow(path, KnownFolder(FOLDERID_ProgramFiles)) || IsBelow(path, KnownFolder(FOLDERID_ProgramFilesX86));
   return inProgramFiles && ExistsAsFile(path) ? path : std::wstring();
 }
 

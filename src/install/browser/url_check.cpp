@@ -11,7 +11,8 @@ bool IsForbidden(unsigned char c) { return c == '"' || c < 0x20 || c == 0x7F; }
 }  // namespace
 
 std::string BrowserSafeUrl(std::string_view url) {
-  if (!platform::StartsWithIgnoringAsciiCase(url, "http://") && !platform::StartsWithIgnoringAsciiCase(url, "https://")) return {};
+  if (!platform::StartsWithIgnoringAsciiCase(url, "http://") && !platform::StartsWithIgnoringAsciiCase(url, "https://"))
+    return {};
   std::string safe;
   safe.reserve(url.size());
   for (char c : url) {

@@ -60,7 +60,8 @@ std::wstring ReadInstallLocation(const std::wstring& productName) {
   // Even a look at a server's folder logs on to it with our identity.
   const std::string remote = location.empty() ? std::string() : install::NotOnFixedLocalDrive(location);
   if (remote.empty()) return location;
-  platform::WriteLog(platform::kLogFileName, "InstallLocation " + platform::Narrow(location) + " passed over: " + remote);
+  platform::WriteLog(platform::kLogFileName,
+                     "InstallLocation " + platform::Narrow(location) + " passed over: " + remote);
   return {};
 }
 
@@ -92,16 +93,14 @@ std::string GetFileVersionText(const std::wstring& path, const char* format) {
   if (!getInfo(path.c_str(), 0, size, info.data())) return {};
   void* block = nullptr;
   UINT blockSize = 0;
-  if (!query(info.data(), L"\\", &block, &blockSize) || !block || blockSize < sizeof(VS_FIXEDFILEINFO))
-    return {};
+  if (!query(info.data(), L"\\", &block, &blockSize) || !block || blockSize < sizeof(VS_FIXEDFILEINFO)) return {};
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(block);
 
   // The template is our own GBK text: wsprintfA copies its bytes and only fills in numbers.
   char text[kFormatBufferSize];
-  int length = ::wsprintfA(text, format, static_cast<int>(HIWORD(fixed->dwFileVersionMS)),
-                           static_cast<int>(LOWORD(fixed->dwFileVersionMS)),
-                           static_cast<int>(HIWORD(fixed->dwFileVersionLS)),
-                           static_cast<int>(LOWORD(fixed->dwFileVersionLS)));
+  int length = ::wsprintfA(
+      text, format, static_cast<int>(HIWORD(fixed->dwFileVersionMS)), static_cast<int>(LOWORD(fixed->dwFileVersionMS)),
+      static_cast<int>(HIWORD(fixed->dwFileVersionLS)), static_cast<int>(LOWORD(fixed->dwFileVersionLS)));
   return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 

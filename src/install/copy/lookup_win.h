@@ -50,8 +50,8 @@ struct InstalledCopy {
 };
 
 // The first copy, under either product name (each in both spellings, see
-// FindInstallDir), below the special folder or where its uninstall entry says, whose "varari.exe" passes the signature check. A copy that fails
-// the check is passed over as if its file were missing; a line in the run log says why.
+// FindInstallDir), below the special folder or where its uninstall entry says, whose "varari.exe" passes the signature
+// check. A copy that fails the check is passed over as if its file were missing; a line in the run log says why.
 InstalledCopy FindInstalledCopy();
 
 }  // namespace install

@@ -37,7 +37,8 @@ enum class Attempt { kWritten, kFailed, kRefused };
 // A copy installed for the machine, or in our own profile while another user is at the
 // desktop: a folder the desktop's user cannot write takes the list with our own rights,
 // held as judged.
-bool OpenFolderWithOurRights(const std::wstring& dir, install::StartRightsChoice& rights, platform::FileHandle& folder) {
+bool OpenFolderWithOurRights(const std::wstring& dir, install::StartRightsChoice& rights,
+                             platform::FileHandle& folder) {
   const install::FolderWriters writers = install::OpenFolderToWrite(dir, false, folder).empty() && folder
                                              ? install::WritersOfFolder(folder.get())
                                              : install::FolderWriters::kOthers;
@@ -122,7 +123,8 @@ void RunUninstaller(const std::wstring& dir, std::unique_ptr<install::StagingFol
   install::StartWithRights(std::move(uninstaller), rights.choice, rights.token.get(), &reason,
                            install::StartThroughShell, &process);
   held.reset();  // an uninstaller removes its own file
-  if (!process && !reason.empty()) platform::WriteLog(platform::kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
+  if (!process && !reason.empty())
+    platform::WriteLog(platform::kLogFileName, std::string(kUninstallerName) + " not started: " + reason);
   uint32_t ignored = 0;
   if (process) install::WaitForProgram(process.get(), kUninstallerTimeoutMs, ignored);
 }

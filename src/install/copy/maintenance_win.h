@@ -25,8 +25,8 @@ void RefreshSoftwareList();
 namespace for_tests {
 
 struct RefreshSettings {
-  std::string url;          // where the software list is fetched from
-  uint32_t pauseMs = 500;   // after each failed attempt
+  std::string url;         // where the software list is fetched from
+  uint32_t pauseMs = 500;  // after each failed attempt
 };
 
 // RefreshSoftwareList with its address and pause given; for tests.

@@ -38,9 +38,9 @@ platform::FileHandle CreateNewFileIn(const RelativeFileApi& api, HANDLE folder) 
     for (int i = 0; i < 8; ++i) name[4 + i] = L"0123456789abcdef"[(unique >> (4 * i)) & 0xF];
     IO_STATUS_BLOCK io = {};
     HANDLE file = nullptr;
-    const NTSTATUS status = api.create(&file, GENERIC_WRITE | DELETE | SYNCHRONIZE, &attributes, &io, nullptr,
-                                       FILE_ATTRIBUTE_NORMAL, 0, FILE_CREATE,
-                                       FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status =
+        api.create(&file, GENERIC_WRITE | DELETE | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, 0,
+                   FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (status >= 0) return platform::FileHandle(file);
     if (status != kNameTaken) break;
   }
@@ -71,10 +71,10 @@ bool IsLink(DWORD attributes) {
 std::string OpenFolderToWrite(const std::wstring& path, bool followLink, platform::FileHandle& folder) {
   folder.reset();
   // Without delete sharing nobody can rename or remove the folder while it is held.
-  platform::FileHandle opened(::CreateFileW(
-      path.c_str(), FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+  platform::FileHandle opened(
+      ::CreateFileW(path.c_str(), FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
   if (!opened) return {};
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!::GetFileInformationByHandle(opened.get(), &info)) return {};

@@ -39,8 +39,8 @@ using platform::ComPtr;
 // The desktop window's shell automation object, which runs in the shell's process.
 bool DesktopShellDispatch(ComPtr<IShellDispatch2>& dispatch) {
   ComPtr<IShellWindows> windows;
-  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                windows.outVoid())))
+  if (FAILED(
+          ::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.outVoid())))
     return false;
   VARIANT desktop;
   ::VariantInit(&desktop);
@@ -126,8 +126,7 @@ DesktopShell FindDesktopShell() {
   if (!process || !::OpenProcessToken(process.get(), TOKEN_DUPLICATE | TOKEN_QUERY, &opened)) return shell;
   platform::KernelHandle shellToken(opened);
   HANDLE duplicate = nullptr;
-  if (!::DuplicateTokenEx(shellToken.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary,
-                          &duplicate))
+  if (!::DuplicateTokenEx(shellToken.get(), MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &duplicate))
     return shell;
   shell.token.reset(duplicate);
   const platform::KernelHandle own = platform::OwnProcessToken();

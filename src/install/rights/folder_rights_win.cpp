@@ -14,12 +14,12 @@ namespace install {
 namespace {
 
 // SYSTEM, the Administrators, TrustedInstaller.
-constexpr const wchar_t* kAdministrativeSids[] = {
-    L"S-1-5-18", L"S-1-5-32-544", L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
+constexpr const wchar_t* kAdministrativeSids[] = {L"S-1-5-18", L"S-1-5-32-544",
+                                                  L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
 
 // What lets a holder replace a file in the folder or hand itself that right.
-constexpr ACCESS_MASK kChangingRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE |
-                                        WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+constexpr ACCESS_MASK kChangingRights = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                        WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
 
 bool IsAdministrative(PSID sid) {
   wchar_t* text = nullptr;
@@ -51,8 +51,8 @@ struct Security {
 
 bool ReadSecurity(HANDLE object, Security& security) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                        &security.owner, nullptr, &security.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+  if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &security.owner,
+                        nullptr, &security.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
   security.descriptor.reset(descriptor);
   return security.owner != nullptr;

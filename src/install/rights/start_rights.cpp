@@ -12,9 +12,7 @@ constexpr uint32_t kInvalidParameter = 87;
 constexpr uint32_t kNotSupported = 50;
 
 // The user at the desktop is our own user, with or without a shell running.
-bool DesktopIsOurs(const StartFacts& facts) {
-  return facts.shell.found ? facts.shell.sameUser : facts.desktopUserIsUs;
-}
+bool DesktopIsOurs(const StartFacts& facts) { return facts.shell.found ? facts.shell.sameUser : facts.desktopUserIsUs; }
 
 // Only an administrator could have changed the file or put a DLL beside it. Our own
 // profile counts where no unelevated half of our user sits at the desktop: then only we,

@@ -77,7 +77,9 @@ void RemoveTree(const std::wstring& folder) {
 
 constexpr ULONGLONG kStaleAfter100ns = 24ULL * 60 * 60 * 10000000;  // a day
 
-ULONGLONG Ticks(const FILETIME& time) { return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime; }
+ULONGLONG Ticks(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
 
 }  // namespace
 
@@ -97,16 +99,15 @@ bool OwnedByAdministrators(const std::wstring& folder) {
   return owner && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
 }
 
-void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now,
-                               bool (*ours)(const std::wstring&)) {
+void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now, bool (*ours)(const std::wstring&)) {
   if (parent.empty() || PassesThroughReparsePoint(parent)) return;
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileW((parent + L"\\" + kNamePrefix + L"*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring folder = parent + L"\\" + entry.cFileName;
-    const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                             !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool plainFolder =
+        (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
     const bool stale = Ticks(now) > Ticks(entry.ftCreationTime) + kStaleAfter100ns;
     if (plainFolder && stale && ours(folder)) RemoveTree(folder);
   } while (::FindNextFileW(search, &entry));
@@ -115,8 +116,7 @@ void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now,
 
 SecurityDescriptor StagingFolderSecurity() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolder, SDDL_REVISION_1, &descriptor,
-                                                              nullptr))
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kProtectedFolder, SDDL_REVISION_1, &descriptor, nullptr))
     return {};
   return SecurityDescriptor(descriptor);
 }
@@ -124,7 +124,7 @@ SecurityDescriptor StagingFolderSecurity() {
 bool PassesThroughReparsePoint(const std::wstring& path) {
   const size_t root = RootLength(path);
   if (root == std::wstring::npos) return true;  // a relative path leads anywhere
-  for (size_t end = path.find(L'\\', root); ; end = path.find(L'\\', end + 1)) {
+  for (size_t end = path.find(L'\\', root);; end = path.find(L'\\', end + 1)) {
     const std::wstring part = path.substr(0, end);
     if (part.size() > root) {
       const DWORD attributes = ::GetFileAttributesW(part.c_str());

@@ -3,7 +3,7 @@
 namespace install {
 namespace {
 
-constexpr uint16_t kDosMagic = 0x5A4D;        // "MZ"
+constexpr uint16_t kDosMagic = 0x5A4D;         // "MZ"
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;

@@ -26,9 +26,7 @@ struct ChainApi {
   decltype(&::CertAddCertificateContextToStore) addToStore =
       crypt32.Get<decltype(addToStore)>("CertAddCertificateContextToStore");
 
-  bool complete() const {
-    return openStore && closeStore && getChain && freeChain && policy && encode && addToStore;
-  }
+  bool complete() const { return openStore && closeStore && getChain && freeChain && policy && encode && addToStore; }
 };
 
 // A handle released through the loaded library.
@@ -81,8 +79,8 @@ std::string MachineChainProblem(const ChainApi& api, PCCERT_CONTEXT cert, HCERTS
   // from appearing for minutes. Intermediates come with the signature or from the
   // machine's stores, never from an address a certificate names: a hostile file's
   // certificate could name an intranet host or a share.
-  const DWORD flags = CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY |
-                      CERT_CHAIN_DISABLE_AIA;
+  const DWORD flags =
+      CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY | CERT_CHAIN_DISABLE_AIA;
   FILETIME when = asOf;
   PCCERT_CHAIN_CONTEXT rawChain = nullptr;
   if (!api.getChain(HCCE_LOCAL_MACHINE, cert, &when, carried, &para, flags, nullptr, &rawChain) || !rawChain) {

@@ -9,8 +9,8 @@
 namespace install {
 
 enum class VerdictUse {
-  kAccepted,     // file and chain accepted; the machine's chain is checked all the same
-  kChainOpen,    // the file's signature holds; only its chain ended short of a root
+  kAccepted,   // file and chain accepted; the machine's chain is checked all the same
+  kChainOpen,  // the file's signature holds; only its chain ended short of a root
   kRefused,
 };
 

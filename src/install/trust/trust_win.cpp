@@ -2,9 +2,9 @@
 
 #include <windows.h>
 // wincrypt.h before wintrust.h: the lean windows.h leaves it out.
+#include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
-#include <softpub.h>
 
 #include <utility>
 #include <vector>
@@ -106,8 +106,7 @@ FILETIME VouchedSigningTime(const CRYPT_PROVIDER_SGNR& signer) {
   if (stamper.csCertChain == 0 || !stamper.pasCertChain) return now;
   std::vector<PCCERT_CONTEXT> chain;
   for (DWORD i = 0; i < stamper.csCertChain; ++i) chain.push_back(stamper.pasCertChain[i].pCert);
-  return CheckMachineTimeStamper(chain.data(), chain.size(), signer.sftVerifyAsOf).empty() ? signer.sftVerifyAsOf
-                                                                                           : now;
+  return CheckMachineTimeStamper(chain.data(), chain.size(), signer.sftVerifyAsOf).empty() ? signer.sftVerifyAsOf : now;
 }
 
 // After WinVerifyTrust accepted the file's signature: the signer must chain to a root of
@@ -116,15 +115,15 @@ FILETIME VouchedSigningTime(const CRYPT_PROVIDER_SGNR& signer) {
 std::string CheckSigner(const TrustApi& api, HANDLE state, const std::wstring& name, const Publisher& publisher) {
   CRYPT_PROVIDER_DATA* provider = api.provData(state);
   CRYPT_PROVIDER_SGNR* signer = provider ? api.provSigner(provider, 0, FALSE, 0) : nullptr;
-  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain ||
-      !signer->pasCertChain[0].pCert || !provider->hMsg) {
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert ||
+      !provider->hMsg) {
     return "no signer certificate";
   }
   // WinVerifyTrust trusts the user's roots too, and Wine 8 skips the Authenticode policy
   // for certificates signed with SHA-256: the chain is built again, the machine's way.
   std::vector<std::string> keyHashes;
-  std::string problem = CheckMachineChain(signer->pasCertChain[0].pCert, provider->hMsg,
-                                          VouchedSigningTime(*signer), keyHashes);
+  std::string problem =
+      CheckMachineChain(signer->pasCertChain[0].pCert, provider->hMsg, VouchedSigningTime(*signer), keyHashes);
   if (!problem.empty()) return problem;
 
   const std::wstring signerName = CommonName(api, signer->pasCertChain[0].pCert);
@@ -195,15 +194,15 @@ std::wstring HeldProgramPath(HANDLE file, const std::wstring& lookedUp) {
   if (length == 0 || length >= full.size()) return held;
   const DWORD longLength = ::GetLongPathNameW(full.data(), longer.data(), static_cast<DWORD>(longer.size()));
   const std::wstring asked = longLength > 0 && longLength < longer.size() ? std::wstring(longer.data(), longLength)
-                                                                         : std::wstring(full.data(), length);
-  if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), asked.c_str(),
-                             static_cast<int>(asked.size()), TRUE) == CSTR_EQUAL)
+                                                                          : std::wstring(full.data(), length);
+  if (::CompareStringOrdinal(held.c_str(), static_cast<int>(held.size()), asked.c_str(), static_cast<int>(asked.size()),
+                             TRUE) == CSTR_EQUAL)
     return lookedUp;
   return held;
 }
 
-bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publisher,
-                           platform::FileHandle& held, std::string* reason) {
+bool OpenVerifiedProgram(const std::wstring& widePath, const Publisher& publisher, platform::FileHandle& held,
+                         std::string* reason) {
   held.reset();
   // A publisher name that is not valid GBK matches nobody.
   const std::wstring expected =
