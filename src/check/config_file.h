@@ -14,7 +14,7 @@ struct ConfigFile {
   // does not take at all (its transfer fails), so only its size is kept.
   ConfigFile(std::string name, std::string received);
 
-  bool TooLarge() const { return receivedBytes > config::IniFile::kMaxFileBytes; }
+  [[nodiscard]] bool TooLarge() const { return receivedBytes > config::IniFile::kMaxFileBytes; }
 
   std::string name;  // below the base: "pdrop.dat" or "games/18.dat"
   size_t receivedBytes;

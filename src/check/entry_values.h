@@ -27,23 +27,23 @@ std::vector<std::string_view> UiKeyNames();
 
 // A force-update entry named by a version text: a name that begins with a digit other
 // than the entry "0".
-bool IsForceUpdateName(std::string_view name);
+[[nodiscard]] bool IsForceUpdateName(std::string_view name);
 
 // Four parts of decimal digits, each 0 to 65535, as "latest" must be written.
-bool IsFourPartVersion(std::string_view text);
+[[nodiscard]] bool IsFourPartVersion(std::string_view text);
 
 // An optional "-", then decimal digits and nothing else.
-bool IsPlainInteger(std::string_view text);
+[[nodiscard]] bool IsPlainInteger(std::string_view text);
 
-bool IsColorText(std::string_view text);      // "#" and six hexadecimal digits
-std::string ColorTextOf(uint32_t packedBgr);  // 0x00BBGGRR as "#RRGGBB"
+[[nodiscard]] bool IsColorText(std::string_view text);  // "#" and six hexadecimal digits
+std::string ColorTextOf(uint32_t packedBgr);            // 0x00BBGGRR as "#RRGGBB"
 
 // Whether the browser is handed the address (see BrowserSafeUrl).
-bool IsOpenableWebAddress(std::string_view address);
+[[nodiscard]] bool IsOpenableWebAddress(std::string_view address);
 
 // The extension the window chooses a decoder by, and whether one reads it.
 std::string_view PictureExtension(std::string_view address);
-bool HasPictureDecoder(std::string_view extension);
+[[nodiscard]] bool HasPictureDecoder(std::string_view extension);
 
 // Strict UTF-8 holding at least one character of three bytes or more, as Chinese text
 // saved as UTF-8 is; GBK text hardly ever is.

@@ -25,7 +25,7 @@ struct Origin {
   std::string file;  // empty: built in
   int line = 0;
 
-  bool IsBuiltIn() const { return file.empty(); }
+  [[nodiscard]] bool IsBuiltIn() const { return file.empty(); }
 };
 
 // `text` in double quotes for a message, shortened after about 60 bytes without

@@ -11,6 +11,6 @@ namespace check {
 // (SEC 1) as base64 of its DER SubjectPublicKeyInfo, the form of the build setting.
 // False with a reason for anything else, and for a private key written without its
 // public half.
-bool PublicKeyOfPem(std::string_view pem, std::string& base64, std::string& problem);
+[[nodiscard]] bool PublicKeyOfPem(std::string_view pem, std::string& base64, std::string& problem);
 
 }  // namespace check

@@ -21,6 +21,6 @@ struct PublisherSettings {
 // lines beginning with ";" or "#", indented lines continuing a value). Key files are
 // named relative to the file. False with a sentence that names the file and the setting
 // when it cannot be used as the kit would use it.
-bool ReadPublisherSettings(const std::string& path, PublisherSettings& settings, std::string& problem);
+[[nodiscard]] bool ReadPublisherSettings(const std::string& path, PublisherSettings& settings, std::string& problem);
 
 }  // namespace check

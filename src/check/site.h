@@ -17,7 +17,7 @@ class Site {
   static Site Folder(std::string folder, std::string servedAt);
   static Site Address(std::string base);
 
-  bool IsFolder() const { return isFolder_; }
+  [[nodiscard]] bool IsFolder() const { return isFolder_; }
   // A folder's ends in "/"; an address is kept as given, as the program keeps its base.
   const std::string& Base() const { return base_; }
   const std::string& ServedAt() const { return servedAt_; }  // ends in "/"
@@ -38,6 +38,6 @@ class Site {
 // The file below a folder served at `servedAt` that `address` names: the address's path
 // after `servedAt`, without query or fragment and with %XX escapes undone. Nothing when
 // the address lies elsewhere or its path steps out of the folder.
-std::optional<std::string> FolderPathOf(std::string_view servedAt, std::string_view address);
+[[nodiscard]] std::optional<std::string> FolderPathOf(std::string_view servedAt, std::string_view address);
 
 }  // namespace check

@@ -25,6 +25,6 @@ ValueFaults CheckUiValue(const config::UiKey& key, const std::string& value);
 ValueFaults CheckForceUpdateEntry(std::string_view name, const std::string& value);
 
 // Whether the program fetches or opens `address`: http:// or https://, any letter case.
-bool IsWebAddress(std::string_view address);
+[[nodiscard]] bool IsWebAddress(std::string_view address);
 
 }  // namespace check

@@ -34,14 +34,14 @@ class Configuration {
   void LoadFromIniBytes(std::string_view bytes);
 
   // Value of the force-update entry `name` (ASCII case-insensitive), if any.
-  std::optional<std::string_view> FindForceEntry(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string_view> FindForceEntry(std::string_view name) const;
 
   std::string InstallerUrl() const;                       // entry "url", else the built-in address
   std::string InstallerUrlOr(std::string builtIn) const;  // entry "url", else `builtIn`
-  bool IsLatest(const std::string& installedVersion) const;
+  [[nodiscard]] bool IsLatest(const std::string& installedVersion) const;
   int32_t ForceLevel(const std::string& installedVersion) const;
-  bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1
-  bool MustUninstall(const std::string& installedVersion) const;   // level >= 2
+  [[nodiscard]] bool IsForcedUpdate(const std::string& installedVersion) const;  // level >= 1
+  [[nodiscard]] bool MustUninstall(const std::string& installedVersion) const;   // level >= 2
 
   // Not a key: the game whose file is read and whose task is handed over, the build's
   // own unless the program's signature is tagged for another.

@@ -32,7 +32,7 @@ class IniFile {
 
   // The value of `key`, cut to kMaxValueBytes; nothing when the key is absent.
   // A line without "=" names no key.
-  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  [[nodiscard]] std::optional<std::string> Find(std::string_view section, std::string_view key) const;
   // The value, or `fallback` when the key is absent; a present empty value is empty.
   std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
   // A present key reads its leading decimal number (see ReadLeadingInt), so an

@@ -10,6 +10,6 @@ namespace config::signed_config {
 
 // True when `signature` over `message` verifies with `key`; false on any failure,
 // including a verifier that cannot be loaded.
-bool SystemVerify(const PublicKey& key, std::string_view message, const Signature& signature);
+[[nodiscard]] bool SystemVerify(const PublicKey& key, std::string_view message, const Signature& signature);
 
 }  // namespace config::signed_config

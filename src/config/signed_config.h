@@ -45,17 +45,17 @@ struct PictureHash {
 bool DecodeBase64(std::string_view text, std::string& bytes);
 
 // A P-256 SubjectPublicKeyInfo with an uncompressed point; false on anything else.
-bool ParsePublicKey(std::string_view spki, PublicKey& key);
+[[nodiscard]] bool ParsePublicKey(std::string_view spki, PublicKey& key);
 
 // The build setting: up to kMaxKeys base64 keys separated by ";". Empty text gives no
 // keys; false with a reason when a key is not one.
-bool ParseKeyList(std::string_view setting, std::vector<PublicKey>& keys, std::string& problem);
+[[nodiscard]] bool ParseKeyList(std::string_view setting, std::vector<PublicKey>& keys, std::string& problem);
 
 // A strict DER ECDSA-Sig-Value of two positive integers that fit 32 bytes.
-bool ParseDerSignature(std::string_view der, Signature& signature);
+[[nodiscard]] bool ParseDerSignature(std::string_view der, Signature& signature);
 
 // "YYYY-MM-DDTHH:MM:SSZ" as seconds since 1970-01-01 UTC; false unless a real time.
-bool ParseUtcTime(std::string_view text, int64_t& seconds);
+[[nodiscard]] bool ParseUtcTime(std::string_view text, int64_t& seconds);
 
 struct SignedFile {
   std::string_view signedPart;  // every byte before the signature line
@@ -95,7 +95,7 @@ struct Expectations {
   uint64_t minimumSerial = 0;  // the build's floor, which holds on a machine that kept none
 };
 
-Verdict Judge(std::string_view bytes, const Expectations& expected, const std::vector<PublicKey>& keys,
-              VerifyFn verify);
+[[nodiscard]] Verdict Judge(std::string_view bytes, const Expectations& expected, const std::vector<PublicKey>& keys,
+                            VerifyFn verify);
 
 }  // namespace config::signed_config

@@ -23,11 +23,11 @@ class VouchedPictures {
   void Add(const std::vector<signed_config::PictureHash>& pictures);
 
   // Why the picture at `address` is not fetched at all; empty when it may be fetched.
-  std::string FetchRefusal(std::string_view address) const;
+  [[nodiscard]] std::string FetchRefusal(std::string_view address) const;
 
   // Why the fetched bytes of `address`, whose SHA-256 is `digest` (computed only when
   // required()), are not decoded; empty when they may be.
-  std::string BytesRefusal(std::string_view address, std::string_view digest) const;
+  [[nodiscard]] std::string BytesRefusal(std::string_view address, std::string_view digest) const;
 
  private:
   const signed_config::PictureHash* Find(std::string_view address) const;

@@ -95,14 +95,14 @@ struct TransferResult {
   int64_t resumedFrom = 0;  // bytes held before this body, which continues them
 
   // The sink holds the whole body: nothing cut it short that the transfer can see.
-  bool Complete() const {
+  [[nodiscard]] bool Complete() const {
     return !stopped && !readFailed && !sinkFailed && !tooLarge && !refused && (announced < 0 || received >= announced);
   }
 };
 
 // The decimal value of a whole text (optional sign, then digits), or nothing when the text
 // is empty, holds anything else or does not fit 64 bits.
-bool ParseDecimal(const std::string& text, int64_t& value);
+[[nodiscard]] bool ParseDecimal(const std::string& text, int64_t& value);
 
 // Splits a response head into its lines, dropping the empty line that ends it.
 std::vector<std::string> SplitHeaderLines(const std::string& head);

@@ -25,7 +25,7 @@ struct ContentRange {
   int64_t last = 0;
   int64_t total = 0;
 };
-bool ParseContentRange(const std::string& text, ContentRange& range);
+[[nodiscard]] bool ParseContentRange(const std::string& text, ContentRange& range);
 
 // The bytes of one address's body that earlier transfers kept, and how the next answer
 // continues them. Used as: Request() for the extra request headers, Admit() on the
@@ -49,7 +49,7 @@ class ResumePoint {
   // Whether the admitted body, `received` bytes of it, makes the file whole: the rest of a
   // held file must reach the file's end; a whole body is whole when its transfer was
   // `complete`.
-  bool Whole(int64_t received, bool complete) const;
+  [[nodiscard]] bool Whole(int64_t received, bool complete) const;
 
   // After the admitted body: `received` of its bytes were kept; `whole` tells whether the
   // file is now complete. What is kept for the next request is decided here: only bytes

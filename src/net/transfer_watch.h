@@ -43,7 +43,7 @@ class TransferWatch {
   TransferWatch(uint64_t startMs, uint64_t timeLimitMs);
 
   // True once the transfer is to be given up; `receivedBytes` counts the body so far.
-  bool ShouldGiveUp(uint64_t nowMs, int64_t receivedBytes);
+  [[nodiscard]] bool ShouldGiveUp(uint64_t nowMs, int64_t receivedBytes);
 
  private:
   uint64_t deadlineMs_;  // 0: none

@@ -21,7 +21,7 @@ inline bool IsBusyFileError(DWORD error) { return error == ERROR_SHARING_VIOLATI
 // succeeds, fails for another cause, or `limitMs` have passed. The last cause stays in
 // GetLastError.
 template <typename Attempt>
-bool RetryWhileBusy(Attempt attempt, uint32_t limitMs = kBusyFileWaitMs) {
+[[nodiscard]] bool RetryWhileBusy(Attempt attempt, uint32_t limitMs = kBusyFileWaitMs) {
   const DWORD start = ::GetTickCount();
   while (!attempt()) {
     const DWORD error = ::GetLastError();

@@ -24,6 +24,6 @@ class InputBytes final : public install::FileBytes {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputBytes file(data, size);
-  install::CertificateTableProblem(file);
+  (void)install::CertificateTableProblem(file);  // only that it ends
   return 0;
 }

@@ -21,7 +21,7 @@ inline constexpr char kVersionFormat[] = "%d.%d.%d.%d";
 // carries no version information.
 std::string GetFileVersionText(const std::wstring& path, const char* format);
 
-bool IsVistaOrLater();
+[[nodiscard]] bool IsVistaOrLater();
 
 // The shell's special folder `csidl`; empty when the shell does not know it (or, with
 // `create` false, when it does not exist).

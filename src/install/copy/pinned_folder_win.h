@@ -21,6 +21,6 @@ std::string OpenFolderToWrite(const std::wstring& path, bool followLink, platfor
 // Puts `body` in place of the file `name` in the held `folder` through a new file made
 // beside it, so that a reader never sees half a file, and a link or second name planted
 // as `name` is replaced, never written through. False when it could not.
-bool ReplaceFileIn(HANDLE folder, const std::wstring& name, const std::string& body);
+[[nodiscard]] bool ReplaceFileIn(HANDLE folder, const std::wstring& name, const std::string& body);
 
 }  // namespace install

@@ -32,14 +32,14 @@ struct StartRightsChoice {
   RightsChoice choice;
   platform::KernelHandle token;
 };
-StartRightsChoice ChooseDesktopRights(ProgramUse use, FolderWriters folder = FolderWriters::kOthers);
+[[nodiscard]] StartRightsChoice ChooseDesktopRights(ProgramUse use, FolderWriters folder = FolderWriters::kOthers);
 
 // Asks the desktop shell to start the program through its automation object, so that it
 // runs inside the shell's own rights; false when the shell could not be reached or
 // refused. For where the system will not start a process with another token, or the
 // program asks to be elevated and the user is to be asked as for any program.
-bool StartThroughShell(const std::wstring& path, const std::wstring& parameters, const std::wstring& directory,
-                       int show);
+[[nodiscard]] bool StartThroughShell(const std::wstring& path, const std::wstring& parameters,
+                                     const std::wstring& directory, int show);
 
 // Makes the calling thread act as the user of `token` until the object dies; nothing
 // happens for an empty token. `active` tells whether it took effect. Acting on in our

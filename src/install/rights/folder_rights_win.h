@@ -23,12 +23,13 @@ FolderWriters WritersOfFolder(HANDLE folder);
 // True when the owner in `descriptor` is SYSTEM, the Administrators, TrustedInstaller or
 // the user of `ownToken` or of `desktopToken` (either may be null: nobody). Another
 // user's folder could be changed by them after we looked, so it is not ours to use.
-bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken, HANDLE desktopToken);
+[[nodiscard]] bool OwnedByAdministratorsOrUsersOf(PSECURITY_DESCRIPTOR descriptor, HANDLE ownToken,
+                                                  HANDLE desktopToken);
 
 // The same judgement, with our own token, on the open folder `object` itself.
-bool OwnedByAdministratorsOrUs(HANDLE object, HANDLE desktopToken);
+[[nodiscard]] bool OwnedByAdministratorsOrUs(HANDLE object, HANDLE desktopToken);
 
 // The same judgement on the folder holding the open file `file`.
-bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken);
+[[nodiscard]] bool FolderOwnedByAdministratorsOrUs(HANDLE file, HANDLE desktopToken);
 
 }  // namespace install

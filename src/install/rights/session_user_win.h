@@ -10,7 +10,7 @@ namespace install {
 
 // True when the user signed in at our session is the user of `token`. False when it is
 // another user, nobody, or cannot be learnt: then our rights are not the desktop's.
-bool SessionUserIs(HANDLE token);
+[[nodiscard]] bool SessionUserIs(HANDLE token);
 
 // The token, as a primary token, of a process in our session that runs as the user of
 // `token` without elevation, at medium integrity and unrestricted: exactly that user's

@@ -64,21 +64,21 @@ struct RightsChoice {
   bool shellMayStart = false;
 };
 
-RightsChoice ChooseStartRights(const StartFacts& facts);
+[[nodiscard]] RightsChoice ChooseStartRights(const StartFacts& facts);
 
 // True when a start with the shell's token failed because the system refuses such starts
 // altogether (its secondary logon service is off) or because the program asks to be
 // elevated: the shell itself may start it then, asking the user as for any program they
 // start, where the choice allows it. Any other failure means the program cannot be started.
-bool ShellMayStartInstead(uint32_t startError);
+[[nodiscard]] bool ShellMayStartInstead(uint32_t startError);
 
 // True when, after the start `choice` names failed with `startError`, the shell itself is
 // to start the program: for a user's program only. An uninstaller asking for elevation is
 // then not started at all.
-bool ShellStartsInstead(const RightsChoice& choice, uint32_t startError);
+[[nodiscard]] bool ShellStartsInstead(const RightsChoice& choice, uint32_t startError);
 
 // True when a start with the image load policy failed because the system does not know
 // the policy, so the start is made again without it; never after any other failure.
-bool MayStartWithoutImageLoadPolicy(uint32_t startError);
+[[nodiscard]] bool MayStartWithoutImageLoadPolicy(uint32_t startError);
 
 }  // namespace install

@@ -22,13 +22,13 @@ SecurityDescriptor StagingFolderSecurity();
 // True when `path` (absolute, "X:\..." or "\\server\share\...") is or passes through
 // a reparse point: a link, a junction or a mount point could lead a write elsewhere.
 // A path component that does not exist ends the check: nothing can pass through it.
-bool PassesThroughReparsePoint(const std::wstring& path);
+[[nodiscard]] bool PassesThroughReparsePoint(const std::wstring& path);
 
 // Removes the staging folders below `parent` that runs which ended without removing
 // their own left behind: plain folders named "pdrop-*", made more than a day before
 // `now` and owned by the Administrators. `ours` tells a folder's owner apart; given only
 // by tests (Wine keeps no owners).
-bool OwnedByAdministrators(const std::wstring& folder);
+[[nodiscard]] bool OwnedByAdministrators(const std::wstring& folder);
 void RemoveStaleStagingFolders(const std::wstring& parent, const FILETIME& now,
                                bool (*ours)(const std::wstring&) = OwnedByAdministrators);
 

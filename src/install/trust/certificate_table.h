@@ -24,6 +24,6 @@ class FileBytes {
 // 0x0200, type PKCS_SIGNED_DATA) that ends at the end of the file and holds the PKCS#7
 // blob's DER encoding followed by at most 7 zero bytes; otherwise a few words for the
 // run log ("not a program", "unsigned", "data after the signature"...).
-std::string CertificateTableProblem(FileBytes& file);
+[[nodiscard]] std::string CertificateTableProblem(FileBytes& file);
 
 }  // namespace install

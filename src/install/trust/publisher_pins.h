@@ -26,7 +26,7 @@ struct Publisher {
 
 // The setting: up to kMaxPublisherPins hashes of 64 hex digits (either case), separated
 // by ";". Empty text gives none; false with a reason when the text is not that.
-bool ParsePublisherPins(std::string_view setting, std::vector<std::string>& pins, std::string& problem);
+[[nodiscard]] bool ParsePublisherPins(std::string_view setting, std::vector<std::string>& pins, std::string& problem);
 
 // The publisher of a name and a pins setting. A setting that cannot be read leaves the
 // pins unusable, so a broken build refuses every signer rather than taking any name.
@@ -37,6 +37,6 @@ inline Publisher BuildPublisher() { return ReadPublisher(build::kPublisher, kBui
 
 // Why a signer whose chain (signer first, root last) has these key hashes is not the
 // publisher's; empty when it is. The chain must already be trusted by the machine.
-std::string PinProblem(const Publisher& publisher, const std::vector<std::string>& chainKeyHashes);
+[[nodiscard]] std::string PinProblem(const Publisher& publisher, const std::vector<std::string>& chainKeyHashes);
 
 }  // namespace install

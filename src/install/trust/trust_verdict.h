@@ -14,6 +14,6 @@ enum class VerdictUse {
   kRefused,
 };
 
-VerdictUse UseOfVerdict(int32_t status);
+[[nodiscard]] VerdictUse UseOfVerdict(int32_t status);
 
 }  // namespace install

@@ -33,8 +33,8 @@ namespace install {
 // names (HeldProgramPath). Only a fixed local drive is accepted, judged from the path's
 // text before the file is opened (a server's path would have us log on to it), and from
 // the held file's own path after.
-bool OpenVerifiedProgram(const std::wstring& path, const Publisher& publisher, platform::FileHandle& held,
-                         std::string* reason);
+[[nodiscard]] bool OpenVerifiedProgram(const std::wstring& path, const Publisher& publisher, platform::FileHandle& held,
+                                       std::string* reason);
 
 // Why `path` is not to be opened, judged from its text alone (see DriveRootOf) and the
 // type of the drive it names: "it lies on a network drive" for a server's path or a
