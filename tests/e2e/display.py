@@ -3,6 +3,7 @@
 import os
 import socket
 import subprocess
+import time
 from pathlib import Path
 
 
@@ -31,6 +32,16 @@ class Display:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
                               capture_output=True, text=True, timeout=60)
+
+    def visible_windows_named(self, pattern, timeout=10):
+        """The visible windows whose name matches `pattern`, waited for: the program's
+        taskbar window, which bears the caption, is shown just after its skinned window."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.xdotool("search", "--onlyvisible", "--name", pattern).stdout.split()
+            if found or time.monotonic() >= deadline:
+                return found
+            time.sleep(0.1)
 
     def stop(self):
         self.proc.terminate()

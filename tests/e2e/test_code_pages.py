@@ -49,7 +49,7 @@ class OnAnotherWindows(InstallPath):
     def test_install_through_to_the_hand_off_then_the_quiet_path(self):
         proc = self.start_pdrop(installer_options=f"version={LATEST}")
         self.wait_for_window()
-        titled = self.display.xdotool("search", "--onlyvisible", "--name", f"^{CAPTION}$").stdout.split()
+        titled = self.display.visible_windows_named(f"^{CAPTION}$")
         self.assertTrue(titled, "no window bears the caption as written")
         proc.communicate(timeout=180)
         self.assertEqual(proc.returncode, 0)
@@ -93,7 +93,7 @@ class OnAnotherCodePage(OnAnotherWindows):
         self.server.route("/pdrop2/pdrop.dat", body=text.replace(b"caption=@", broken))
         self.start_pdrop()
         self.wait_for_window()
-        titled = self.display.xdotool("search", "--onlyvisible", "--name", "^澜.*川 2010").stdout.split()
+        titled = self.display.visible_windows_named("^澜.*川 2010")
         self.assertTrue(titled, "no window bears the caption")
         self.assertEqual(self.display.xdotool("getwindowname", titled[0]).stdout.rstrip("\n"), "澜\ufffd川 2010\ufffd")
 

@@ -51,7 +51,7 @@ class ScaledWindow(InstallPath):
         return self.left + self.scaled(x), self.top + self.scaled(y)
 
     def window_geometry(self):
-        found = self.display.xdotool("search", "--onlyvisible", "--name", f"^{CAPTION}$").stdout.split()
+        found = self.display.visible_windows_named(f"^{CAPTION}$")
         self.assertTrue(found, "no window with the caption")
         shell = self.display.xdotool("getwindowgeometry", "--shell", found[-1]).stdout
         values = dict(line.split("=", 1) for line in shell.split())
