@@ -58,11 +58,17 @@ add_test(NAME static.size_breakdown COMMAND python3 -m unittest -v test_size_bre
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/static)
 set_tests_properties(static.size_breakdown PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
-# The built configuration check on the kit's folder, through site/make-site and over HTTP.
-add_test(NAME check.tool COMMAND python3 -m unittest -v test_check_tool
-  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/check)
-set_tests_properties(check.tool PROPERTIES TIMEOUT 600
-  ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PYTHONDONTWRITEBYTECODE=1")
+# The built configuration check on the kit's folder, through site/make-site and over HTTP:
+# check.tool.<concern> for each tests/check/test_<concern>.py, each on a kit copy of its own.
+file(GLOB CHECK_TOOL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/check/test_*.py)
+foreach(script ${CHECK_TOOL_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  string(REGEX REPLACE "^test_" "" concern ${name})
+  add_test(NAME check.tool.${concern} COMMAND python3 -m unittest -v ${name}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/check)
+  set_tests_properties(check.tool.${concern} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "PDROP_CHECK=$<TARGET_FILE:pdrop2-check>;PYTHONDONTWRITEBYTECODE=1")
+endforeach()
 
 # The publisher kit's own commands: settings, release builds (with the MinGW toolchain),
 # signing and the site they serve.

@@ -6,7 +6,7 @@ paths from the system must come back unchanged."""
 import unittest
 
 from harness import BUILD, COMPANY, GAME_NUMBER, LOCALE, PRODUCT, Record, gbk
-from test_install_path import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
+from install_scenario import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
 
 LATEST = "1.6.5.2288"
 CAPTION = "澜川下载器 2010"  # the skinned configuration's caption

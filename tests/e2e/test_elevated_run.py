@@ -7,7 +7,7 @@ import unittest
 import shutil
 
 from harness import BUILD, EXE, WAITING_FOR_THE_PLAYER
-from test_install_path import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
+from install_scenario import INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
 
 LATEST = "1.6.5.2288"
 

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from harness import E2E, Screenshot, close_to, wait_for
-from test_install_path import BACKGROUND, HEADER, SCREEN, InstallPath
+from install_scenario import BACKGROUND, HEADER, SCREEN, InstallPath
 
 # The header's right half, so that a smooth resampling shows at the seam.
 HEADER_RIGHT = (30, 160, 90)

@@ -4,7 +4,7 @@ plain http; the built-in address is then tried, as after any failed attempt."""
 
 import unittest
 
-from test_install_path import INSTALLER_PATH, InstallPath, skinned_config
+from install_scenario import INSTALLER_PATH, InstallPath, skinned_config
 
 from harness import signed_installer
 

@@ -9,7 +9,7 @@ import hashlib
 import unittest
 
 from harness import E2E, EXE, KEYED_EXE, sign_config, signed_installer, trust_user_root, wait_closing_a_failed_window
-from test_install_path import INSTALLER_PATH, InstallPath, skinned_config
+from install_scenario import INSTALLER_PATH, InstallPath, skinned_config
 
 
 def refusals(lines):

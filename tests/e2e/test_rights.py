@@ -11,7 +11,7 @@ import unittest
 
 from harness import (E2E, GAME_NUMBER, PRODUCT, PROGRAM_FILES, TOOLS, Record, Scenario, StandIns, signed_standin,
                      signing_dir)
-from test_install_path import INSTALLER_PATH, InstallPath
+from install_scenario import INSTALLER_PATH, InstallPath
 
 LATEST = "1.6.5.2288"
 GENERAL = f"[forceupdate]\nlatest={LATEST}\n"

@@ -5,7 +5,7 @@ import time
 import unittest
 
 from harness import GAME_NUMBER, close_to, gbk
-from test_install_path import BACKGROUND, INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
+from install_scenario import BACKGROUND, INSTALLER_PATH, WINDOW_LEFT, WINDOW_TOP, InstallPath, skinned_config
 
 GENERAL = "/pdrop2/pdrop.dat"
 GAME = f"/pdrop2/games/{GAME_NUMBER}.dat"
