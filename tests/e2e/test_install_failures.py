@@ -93,7 +93,7 @@ class FailedRound(InstallPath):
         proc = self.wait_for_the_failure()
         self.assertTrue(wait_for(lambda: self.description_ink() > 50, 10), "no failure text")
         self.assertEqual(self.standins.taskbar.values("state")[-1], "4")  # the error state
-        found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
+        found = self.display.visible_windows_named("^澜川下载器 2010$")
         self.assertTrue(found, "no window named by the caption")
         self.serve_installer("publisher")  # the connection is back
         self.display.xdotool("key", "--window", found[0], "Return")

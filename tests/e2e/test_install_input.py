@@ -76,7 +76,7 @@ class Cancel(InstallPath):
     def test_esc_asks_like_the_close_button_and_enter_does_nothing(self):
         proc = self.start_pdrop()
         self.wait_for_window()
-        found = self.display.xdotool("search", "--onlyvisible", "--name", "^澜川下载器 2010$").stdout.split()
+        found = self.display.visible_windows_named("^澜川下载器 2010$")
         self.assertTrue(found, "no window named by the caption")
         self.type_into(found[0], "Return")
         time.sleep(2)
