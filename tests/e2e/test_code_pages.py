@@ -47,6 +47,7 @@ class OnAnotherWindows(InstallPath):
         self.assertEqual((exe.parent / "software.xml").read_bytes(), b"<software/>")
 
     def test_install_through_to_the_hand_off_then_the_quiet_path(self):
+        self.serve_installer(self.installer, seconds=5)  # the window stays while its caption is read
         proc = self.start_pdrop(installer_options=f"version={LATEST}")
         self.wait_for_window()
         titled = self.display.visible_windows_named(f"^{CAPTION}$")
@@ -91,6 +92,7 @@ class OnAnotherCodePage(OnAnotherWindows):
         text = gbk(skinned_config(self.server).replace(f"caption={CAPTION}", "caption=@"))
         broken = b"caption=\xC0\xBD\xFF\xB4\xA8 2010\xC0"
         self.server.route("/pdrop2/pdrop.dat", body=text.replace(b"caption=@", broken))
+        self.serve_installer(self.installer, seconds=60)  # the window stays while it is read
         self.start_pdrop()
         self.wait_for_window()
         titled = self.display.visible_windows_named("^澜.*川 2010")
