@@ -2,14 +2,13 @@
 install/ are reported at their file and line, a file of install/ outside its rooms is
 reported, and the includes the layout allows are not."""
 
-import importlib.util
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-spec = importlib.util.spec_from_file_location("check_layers", Path(__file__).with_name("check_layers.py"))
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+sys.path.insert(0, str(Path(__file__).parent))  # the checker is a script beside this test
+import check_layers  # noqa: E402
 
 
 class CheckLayersTest(unittest.TestCase):
