@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "check/local_file.h"
+#include "config/remote_config.h"
 #include "platform/ascii.h"
 
 namespace check {
@@ -62,7 +63,7 @@ Site Site::Address(std::string base) {
 
 FetchResult Site::FetchConfig(const std::string& name, const Fetcher& http) const {
   if (isFolder_) return ReadLocalFile(base_ + name);
-  FetchResult answer = http(base_ + name);
+  FetchResult answer = http(config::ConfigFileUrl(base_, name));
   // The program loads only a configuration file that arrived whole.
   if (answer.cutShort) answer = FetchResult{0, "", answer.failure, answer.elapsedMs};
   return answer;

@@ -3,8 +3,9 @@
 import os
 import socket
 import subprocess
-import time
 from pathlib import Path
+
+from records import wait_for
 
 
 class Display:
@@ -36,12 +37,7 @@ class Display:
     def visible_windows_named(self, pattern, timeout=10):
         """The visible windows whose name matches `pattern`, waited for: the program's
         taskbar window, which bears the caption, is shown just after its skinned window."""
-        deadline = time.monotonic() + timeout
-        while True:
-            found = self.xdotool("search", "--onlyvisible", "--name", pattern).stdout.split()
-            if found or time.monotonic() >= deadline:
-                return found
-            time.sleep(0.1)
+        return wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", pattern).stdout.split(), timeout)
 
     def stop(self):
         self.proc.terminate()
