@@ -11,10 +11,12 @@ from records import wait_for
 class Display:
     """An Xvfb server of the scenario's own on a free display number."""
 
-    def __init__(self, size="1024x768x24"):
+    def __init__(self, size="1024x768x24", log=None):
+        """`log`: a file for what the server prints (why it went away, say)."""
         read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
-                                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(log or os.devnull, "ab") as output:
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+                                         pass_fds=(write_fd,), stdout=output, stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as reader:
             number = reader.readline().strip()

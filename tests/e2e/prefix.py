@@ -50,6 +50,11 @@ class WinePrefix:
             raise RuntimeError(f"the {locale} locale is missing for {PLATFORM}: run tools/setup")
         self.env = self._environment(locale, user)
         self.started = []
+        # The desktop comes up before the first program, as a signed-in user's shell is up
+        # before anything they start (see start_desktop); a scenario that takes the display
+        # away turns this off.
+        self.desktop_first = True
+        self.desktop_up = False
         self.stop()
         shutil.rmtree(self.path, ignore_errors=True)
         self.path.parent.mkdir(parents=True, exist_ok=True)
@@ -176,6 +181,8 @@ class WinePrefix:
         return self.path / "wine-output.txt"
 
     def start(self, program, args=(), cwd=None, extra_env=None):
+        if self.desktop_first and not self.desktop_up:
+            self.start_desktop()
         env = dict(self.env)
         env.update(extra_env or {})
         self.leave_standin_settings(env)
@@ -189,12 +196,16 @@ class WinePrefix:
 
     def start_desktop(self, attempts=3):
         """Brings the prefix's desktop up and keeps it up until stop(), as a signed-in
-        user's shell does; a desktop that did not come up is started afresh."""
-        record = Record(self.work / "desktop.record.txt")
+        user's shell does; a desktop that did not come up is started afresh. A program
+        started while Wine brings its desktop and services up meets them half-made under
+        load: no desktop within the time Wine waits for it, a drive whose type is not
+        known yet."""
+        record = Record(self.path / "desktop.record.txt")
         for _ in range(attempts):
             record.path.unlink(missing_ok=True)
+            self.desktop_up = True
             self.start(BUILD / "standin_desktop.exe",
-                       extra_env={"PDROP_DESKTOP_RECORD": self.windows_path(record.path)})
+                       extra_env={"PDROP_DESKTOP_RECORD": host_windows_path(record.path)})
             wait_for(lambda: record.values("window") or record.values("error"), 120)
             if record.values("window"):
                 return
@@ -246,3 +257,4 @@ class WinePrefix:
                 proc.kill()
             proc.wait()
         self.started.clear()
+        self.desktop_up = False

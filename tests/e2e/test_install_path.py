@@ -131,6 +131,7 @@ class WithoutADisplay(InstallPath):
         # beside this scenario could take over.
         self.prefix.env["DISPLAY"], holder = self.display.stop_for_good()
         self.addCleanup(holder.close)
+        self.prefix.desktop_first = False  # no desktop can come up on the lost display
 
     def test_the_install_runs_without_the_window(self):
         # The stand-in main downloader cannot make its window on the lost display either, so
