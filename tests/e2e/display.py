@@ -9,13 +9,16 @@ from records import wait_for
 
 
 class Display:
-    """An Xvfb server of the scenario's own on a free display number."""
+    """An Xvfb server of the scenario's own on a free display number. It never resets: a
+    server resets when its last client leaves, and drops a client connecting meanwhile
+    (Wine opens a connection per thread, so a program can be that client)."""
 
     def __init__(self, size="1024x768x24", log=None):
         """`log`: a file for what the server prints (why it went away, say)."""
         read_fd, write_fd = os.pipe()
         with open(log or os.devnull, "ab") as output:
-            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp"],
+            self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+                                          "-noreset"],
                                          pass_fds=(write_fd,), stdout=output, stderr=subprocess.STDOUT)
         os.close(write_fd)
         with os.fdopen(read_fd) as reader:
