@@ -29,12 +29,14 @@ class SecondStart(InstallPath):
 
 class RepeatedStarts(InstallPath):
     """Start after start of the install path, each the first program of its prefix's
-    session as in a scenario, must show the window: a start that hangs once in many
-    is a player left in front of nothing."""
+    session, which brings Wine's desktop up itself (as a program started beside the shell
+    at logon may), must show the window: a start that hangs once in many is a player left
+    in front of nothing."""
 
     starts = 3 if PLATFORM == "win32" else 10  # the emulated prefix starts programs five times slower
 
     def test_every_start_shows_the_window(self):
+        self.prefix.desktop_first = False
         self.standins.install_main_downloader(self.prefix.install_dir(), "1.6.5.2282")
         self.server.route(INSTALLER_PATH, hang=True)  # the window stays as it first appears
         for start in range(self.starts):
