@@ -27,6 +27,7 @@ PDROP_DEPS as for tools/setup.
 
 import argparse
 import errno
+import fcntl
 import os
 import shutil
 import signal
@@ -62,6 +63,7 @@ class Demo:
         self.display = None
         self.prefix = None
         self.routes = set()
+        self.site_hold = None
 
     def run(self):
         step(1, "Tools, display and build")
@@ -71,6 +73,7 @@ class Demo:
         self.display = open_display(self.args.xvfb)
 
         step(2, "The publisher's web site")
+        self.hold_site()
         latest, background_size, caption = self.serve_site(harness, settings)
 
         step(3, "A fresh Windows (Wine prefix)")
@@ -200,6 +203,16 @@ class Demo:
         except RuntimeError as error:
             raise DemoError(f"Wine's desktop did not come up in the prefix: {error}.")
 
+    def hold_site(self):
+        """Holds site/ until the demo ends: make-site writes it and the demo serves it, so
+        a second demo in the same tree (the test suite runs one per build) waits."""
+        self.site_hold = os.open(SITE, os.O_RDONLY)
+        try:
+            fcntl.flock(self.site_hold, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            note("another demo writes and serves site/: waiting for it to end")
+            fcntl.flock(self.site_hold, fcntl.LOCK_EX)
+
     def stop(self):
         """Stops what the demo started; safe to call in any state."""
         if self.prefix is not None:
@@ -211,6 +224,8 @@ class Demo:
                 pass
         if self.display is not None:
             self.display.stop()
+        if self.site_hold is not None:
+            os.close(self.site_hold)  # the lock goes with it
 
 
 def port_number(text):
