@@ -59,7 +59,7 @@ class InstallPath(Scenario):
 
     def setUp(self):
         super().setUp()
-        self.display = Display(f"{SCREEN[0]}x{SCREEN[1]}x24", log=self.prefix.path / "xvfb-output.txt")
+        self.display = Display(f"{SCREEN[0]}x{SCREEN[1]}x24", log=self.prefix.display_output)
         self.addCleanup(self.display.stop)
         self.prefix.show_on(self.display)
         self.standins = StandIns(self.prefix)

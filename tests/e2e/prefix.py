@@ -180,6 +180,11 @@ class WinePrefix:
         """What the prefix's programs and Wine printed, all runs in one file."""
         return self.path / "wine-output.txt"
 
+    @property
+    def display_output(self):
+        """What the X server the prefix draws on printed (see Display), beside `output`."""
+        return self.path / "xvfb-output.txt"
+
     def start(self, program, args=(), cwd=None, extra_env=None):
         if self.desktop_first and not self.desktop_up:
             self.start_desktop()
@@ -203,7 +208,7 @@ class WinePrefix:
         record = Record(self.path / "desktop.record.txt")
         for _ in range(attempts):
             record.path.unlink(missing_ok=True)
-            self.desktop_up = True
+            self.desktop_up = True  # before start(), which would otherwise bring it up once more
             self.start(BUILD / "standin_desktop.exe",
                        extra_env={"PDROP_DESKTOP_RECORD": host_windows_path(record.path)})
             wait_for(lambda: record.values("window") or record.values("error"), 120)

@@ -44,7 +44,7 @@ def effective_value(report, key):
 class CheckAgreesWithTheProgram(Scenario):
     def setUp(self):
         super().setUp()
-        self.display = Display(log=self.prefix.path / "xvfb-output.txt")
+        self.display = Display(log=self.prefix.display_output)
         self.addCleanup(self.display.stop)
         self.prefix.show_on(self.display)
         # The kit as make-site writes it for the build's server; Wine's http_proxy brings

@@ -72,7 +72,7 @@ verify_ca = {signing / 'ca.crt'}
 
     def setUp(self):
         super().setUp()
-        self.display = Display("1024x768x24", log=self.prefix.path / "xvfb-output.txt")
+        self.display = Display("1024x768x24", log=self.prefix.display_output)
         self.addCleanup(self.display.stop)
         self.prefix.show_on(self.display)
         self.standins = StandIns(self.prefix)
