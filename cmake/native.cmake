@@ -71,8 +71,13 @@ foreach(script ${CHECK_TOOL_TESTS})
 endforeach()
 
 # The publisher kit's own commands: settings, release builds (with the MinGW toolchain),
-# signing and the site they serve.
+# signing and the site they serve. The sanitizer build runs only the site's tests, the ones
+# that run the check it built: the others build and run the same MinGW program whichever
+# native build starts them, and take most of the suite's time on a small machine.
 file(GLOB KIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/kit/test_*.py)
+if(PDROP_SANITIZE)
+  set(KIT_TESTS ${CMAKE_SOURCE_DIR}/tests/kit/test_site.py)
+endif()
 foreach(script ${KIT_TESTS})
   get_filename_component(name ${script} NAME_WE)
   add_test(NAME kit.${name} COMMAND python3 -m unittest -v ${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/kit)

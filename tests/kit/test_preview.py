@@ -21,23 +21,32 @@ def colours_of(png):
 
 
 class Preview(unittest.TestCase):
-    def setUp(self):
-        self.folder = PublisherFolder()
-        self.addCleanup(self.folder.cleanup)
-        path = self.folder.path
-        self.site = path / "site"
-        shutil.copytree(SITE, self.site, ignore=shutil.ignore_patterns("*.dat", "download", "keys", "index.html",
-                                                                       "software2.xml"))
-        for command in ([SITE / "release", self.folder.settings, "--out", path / "out", "--build-dir", path / "build"],
-                        [self.site / "make-site", "--settings", self.folder.settings, "--check", CHECK]):
+    """One release and its site for every test (each previews it in a prefix of its own)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = PublisherFolder()
+        path = cls.folder.path
+        cls.site = path / "site"
+        shutil.copytree(SITE, cls.site, ignore=shutil.ignore_patterns("*.dat", "download", "keys", "index.html",
+                                                                      "software2.xml"))
+        for command in ([SITE / "release", cls.folder.settings, "--out", path / "out", "--build-dir", path / "build"],
+                        [cls.site / "make-site", "--settings", cls.folder.settings, "--check", CHECK]):
             done = subprocess.run([sys.executable, *map(str, command)], capture_output=True, text=True, env=ENV,
                                   timeout=3600)
-            self.assertEqual(done.returncode, 0, done.stderr)
+            if done.returncode != 0:
+                cls.folder.cleanup()
+                raise AssertionError(done.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
 
     def preview(self, *args):
+        prefix = self.folder.path / f"prefix-{self._testMethodName}"
         return subprocess.run([sys.executable, str(SITE / "preview"), str(self.folder.path / "out" / "pdrop2.exe"),
                                "--site", str(self.site), *map(str, args)], capture_output=True, text=True, env=dict(
-                                   ENV, PDROP_PREVIEW_PREFIX=str(self.folder.path / "prefix")), timeout=900)
+                                   ENV, PDROP_PREVIEW_PREFIX=str(prefix)), timeout=900)
 
     def test_the_window_and_its_question_from_the_publishers_own_site(self):
         window, question = self.folder.path / "window.png", self.folder.path / "question.png"
@@ -50,11 +59,14 @@ class Preview(unittest.TestCase):
         self.assertGreater(colours_of(question), 2)
 
     def test_a_site_holding_a_key_is_not_served_to_the_preview(self):
-        shutil.copyfile(self.folder.path / "cfg.pem", self.site / "pdrop2" / "cfg.pem")
-        done = self.preview("--out", self.folder.path / "window.png")
+        key = self.site / "pdrop2" / "cfg.pem"
+        shutil.copyfile(self.folder.path / "cfg.pem", key)
+        self.addCleanup(key.unlink)
+        refused = self.folder.path / "refused.png"
+        done = self.preview("--out", refused)
         self.assertEqual(done.returncode, 1)
         self.assertIn("private keys", done.stderr)
-        self.assertFalse((self.folder.path / "window.png").exists())
+        self.assertFalse(refused.exists())
 
 
 if __name__ == "__main__":

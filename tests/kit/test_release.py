@@ -111,7 +111,7 @@ def run_release(kit_root, settings, *args):
                           capture_output=True, text=True, env=ENV, timeout=3600)
 
 
-class Release(unittest.TestCase):
+class Reproducible(unittest.TestCase):
     def setUp(self):
         self.folder = PublisherFolder()
         self.addCleanup(self.folder.cleanup)
@@ -128,9 +128,24 @@ class Release(unittest.TestCase):
         self.assertGreater(len(programs[0]), 100_000)
         self.assertEqual(hashlib.sha256(programs[0]).hexdigest(), hashlib.sha256(programs[1]).hexdigest())
 
-    def test_the_release_is_signed_verified_branded_and_summed(self):
-        done = run_release(ROOT, self.folder.settings, "--out", str(self.folder.path / "out"),
+
+class Signed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = PublisherFolder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def release(self):
+        shutil.rmtree(self.folder.path / "out", ignore_errors=True)
+        # One build folder for every test: only the signing differs.
+        return run_release(ROOT, self.folder.settings, "--out", str(self.folder.path / "out"),
                            "--build-dir", str(self.folder.path / "build"))
+
+    def test_the_release_is_signed_verified_branded_and_summed(self):
+        done = self.release()
         self.assertEqual(done.returncode, 0, done.stderr)
         program = self.folder.path / "out" / "pdrop2.exe"
         self.assertLessEqual((self.folder.path / "build" / "pdrop2.exe").stat().st_size, 200 * 1024)
@@ -146,9 +161,9 @@ class Release(unittest.TestCase):
 
     def test_a_signature_that_does_not_verify_stops_the_release(self):
         # Verified against an authority that did not issue the publisher's certificate.
+        self.addCleanup(self.folder.write, verify_ca=self.folder.values["verify_ca"])
         self.folder.write(verify_ca=str(self.folder.signing / "other-ca.crt"))
-        done = run_release(ROOT, self.folder.settings, "--out", str(self.folder.path / "out"),
-                           "--build-dir", str(self.folder.path / "build"))
+        done = self.release()
         self.assertEqual(done.returncode, 1)
         self.assertIn("verifying the signature failed", done.stderr)
         self.assertFalse((self.folder.path / "out" / "pdrop2.exe.sha256").exists())
