@@ -41,7 +41,9 @@ TEST(TextTest, SystemTextsBecomeGbkWithAQuestionMarkForWhatGbkLacks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::Narrow(c.wide), c.expected) << c.what;
-    if (c.expected.find('?') == std::string::npos) EXPECT_EQ(platform::Widen(c.expected), c.wide) << c.what;
+    if (c.expected.find('?') == std::string::npos) {
+      EXPECT_EQ(platform::Widen(c.expected), c.wide) << c.what;
+    }
   }
 }
 
