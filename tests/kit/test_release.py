@@ -129,7 +129,10 @@ class Reproducible(unittest.TestCase):
         self.assertEqual(hashlib.sha256(programs[0]).hexdigest(), hashlib.sha256(programs[1]).hexdigest())
 
 
-class Signed(unittest.TestCase):
+class OneBuild(unittest.TestCase):
+    """One publisher folder and build folder for every test of the class: only the signing
+    differs, so each release after the first builds nothing."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = PublisherFolder()
@@ -140,9 +143,11 @@ class Signed(unittest.TestCase):
 
     def release(self):
         shutil.rmtree(self.folder.path / "out", ignore_errors=True)
-        # One build folder for every test: only the signing differs.
         return run_release(ROOT, self.folder.settings, "--out", str(self.folder.path / "out"),
                            "--build-dir", str(self.folder.path / "build"))
+
+
+class Signed(OneBuild):
 
     def test_the_release_is_signed_verified_branded_and_summed(self):
         done = self.release()
@@ -169,28 +174,21 @@ class Signed(unittest.TestCase):
         self.assertFalse((self.folder.path / "out" / "pdrop2.exe.sha256").exists())
 
 
-class TimeStamped(unittest.TestCase):
+class TimeStamped(OneBuild):
     """The release time-stamped by an RFC 3161 server of the test's own on 127.0.0.1."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = PublisherFolder()
+        super().setUpClass()
         tsa_root = make_authority(cls.folder.path / "tsa")
         # The roots the release verifies against: the code-signing one and the time stamp's.
         cls.roots = cls.folder.path / "roots.pem"
         cls.roots.write_bytes((cls.folder.signing / "ca.crt").read_bytes() + tsa_root.read_bytes())
         cls.folder.write(verify_ca=str(cls.roots))
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.folder.cleanup()
-
     def release_stamped_by(self, url):
-        out = self.folder.path / "out"
-        shutil.rmtree(out, ignore_errors=True)
         self.folder.write(timestamp_url=url)
-        # One build folder for every test: only the signing differs.
-        return run_release(ROOT, self.folder.settings, "--out", str(out), "--build-dir", str(self.folder.path / "build"))
+        return self.release()
 
     def test_the_signature_carries_a_time_stamp_that_verifies(self):
         server = TimestampServer(self.folder.path / "tsa")
